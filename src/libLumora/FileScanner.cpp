@@ -45,10 +45,15 @@ static int compareNames(const FTSENT** a, const FTSENT** b)
 
 void FileScanner::scan(ScanCallback cb)
 {
+    // An empty root names no folder; fts would fail the whole walk over it (ENOENT),
+    // losing the other roots' files, so it is left out.
     std::vector<char*> paths;
     paths.reserve(_rootDirs.size() + 1);
     for (std::string& dir : _rootDirs)
-        paths.push_back(dir.data());
+        if (!dir.empty())
+            paths.push_back(dir.data());
+    if (paths.empty())
+        return;
     paths.push_back(nullptr);
 
     FTS* fts = fts_open(paths.data(), FTS_LOGICAL | FTS_NOCHDIR | FTS_NOSTAT, &compareNames);

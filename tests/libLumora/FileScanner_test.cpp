@@ -113,17 +113,25 @@ TEST(FileScanner, ExtensionMatchesTable)
     EXPECT_TRUE(strict.isValidFilename("x/MACOSX/y"));
 }
 
+TEST(FileScanner, EmptyRootIsSkippedNotFatal)
+{
+    // An empty preset path must not lose the textures of the other roots.
+    Tree tree;
+    tree.file("t/a.png");
+    FileScanner scanner({"", tree.path("t")}, {".png"});
+    testing::internal::CaptureStderr();
+    const Found expected{{tree.path("t/a.png"), "a"}};
+    EXPECT_EQ(scanAll(scanner), expected);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    FileScanner onlyEmpty({""}, {".png"});
+    EXPECT_TRUE(scanAll(onlyEmpty).empty());
+}
+
 TEST(FileScanner, UnopenableWalkIsReported)
 {
-    // An empty path makes the walk fail to open with ENOENT.
-    FileScanner scanner({"", "/tmp"}, {".png"});
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(scanAll(scanner).empty());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              " /tmp  scan error: ENOENT error. The path \" /tmp \" probably does not exist. \"man open\" for more "
-              "info.\n");
-
+    FileScanner scanner({"/tmp"}, {".png"});
     const std::pair<int, const char*> reports[] = {
+        {ENOENT, "d  scan error: ENOENT error. The path \"d \" probably does not exist. \"man open\" for more info.\n"},
         {EACCES, "d  scan error: permissions issue reading the specified preset directory.\n"},
         {ENOTDIR, "d  scan error: directory specified is not a directory! Trying to continue...\n"},
         {ENFILE, "d  scan error: Your system has reached its open file limit. Trying to continue...\n"},
