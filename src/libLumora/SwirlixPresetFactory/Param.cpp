@@ -25,6 +25,7 @@ Param* Param::create(const std::string& name, short type, short flags, void* eng
                      CValue default_init_val, CValue upper_bound, CValue lower_bound)
 {
     const short per_element = P_FLAG_PER_PIXEL | P_FLAG_PER_POINT;
+    (void)per_element; // read only by the assertions
     Param* p = nullptr;
     switch (type) {
     case P_TYPE_BOOL:

@@ -84,7 +84,7 @@ public:
                 const float r = rad.mesh[i][j], a = ang.mesh[i][j];
                 zoom.mesh[i][j] = zoom.mesh[i][j] + 0.05f * sinf(r * 10.0f + t);
                 rot.mesh[i][j] = rot.mesh[i][j] + 0.02f * cosf(a * 3.0f - t * 0.5f);
-                dx.mesh[i][j] = 0.01f * powf(r, 2.0f) * sinf(t + y.mesh[i][j] * 6.0f);
+                dx.mesh[i][j] = 0.01f * powf(r, 1.5f) * sinf(t + y.mesh[i][j] * 6.0f);
                 dy.mesh[i][j] = 0.01f * cosf(x.mesh[i][j] * 5.0f + t) * b;
                 warp.mesh[i][j] = r > 0.5f ? warp.mesh[i][j] * 1.1f : warp.mesh[i][j] * 0.9f;
                 cx.mesh[i][j] = 0.5f + 0.1f * sinf(t * 0.3f + x.mesh[i][j]);
@@ -116,7 +116,7 @@ private:
         Param *X = x.p(), *Y = y.p(), *R = rad.p(), *A = ang.p(), *T = time.p(), *B = bass.p();
         add_eqn(zoom, add(zoom.p(), mul(K(0.05f), call("sin", {add(mul(R, K(10)), T)}))), o);
         add_eqn(rot, add(rot.p(), mul(K(0.02f), call("cos", {sub(mul(A, K(3)), mul(T, K(0.5f)))}))), o);
-        add_eqn(dx, mul(mul(K(0.01f), call("pow", {R, K(2)})), call("sin", {add(T, mul(Y, K(6)))})), o);
+        add_eqn(dx, mul(mul(K(0.01f), call("pow", {R, K(1.5f)})), call("sin", {add(T, mul(Y, K(6)))})), o);
         add_eqn(dy, mul(mul(K(0.01f), call("cos", {add(mul(X, K(5)), T)})), B), o);
         add_eqn(warp, call("if", {call("above", {R, K(0.5f)}), mul(warp.p(), K(1.1f)), mul(warp.p(), K(0.9f))}), o);
         add_eqn(cx, add(K(0.5f), mul(K(0.1f), call("sin", {add(mul(T, K(0.3f)), X)}))), o);
