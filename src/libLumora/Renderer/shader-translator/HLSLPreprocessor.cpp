@@ -260,6 +260,11 @@ bool HLSLParser::ResolveMacroValues()
                     bool keepToken = true;
                     HLSLMacro* used = ProcessMacroFromIdentifier(processed, keepToken);
                     if (used != nullptr && used->name == macro->value) macro->macroAliased = used;
+                    if (used == macro && !keepToken) {
+                        // Expanding a macro inside its own value never ends.
+                        m_tokenizer.Error("Macro '%s' refers to itself", macro->name);
+                        return false;
+                    }
                     if (used != nullptr && !keepToken) {
                         m_tokenizer.Next(true);
                         continue;
