@@ -13,3 +13,9 @@ if(DEFINED _san)
   string(APPEND CMAKE_EXE_LINKER_FLAGS " ${_san}")
   string(APPEND CMAKE_SHARED_LINKER_FLAGS " ${_san}")
 endif()
+# libFuzzer is guided by coverage of the code under test, so the libraries are
+# instrumented as well as the fuzz targets themselves.
+if(LUMORA_FUZZ)
+  string(APPEND CMAKE_C_FLAGS " -fsanitize=fuzzer-no-link")
+  string(APPEND CMAKE_CXX_FLAGS " -fsanitize=fuzzer-no-link")
+endif()

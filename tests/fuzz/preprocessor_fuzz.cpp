@@ -8,6 +8,13 @@
 
 #include "Renderer/shader-translator/HLSLParser.hpp"
 
+// Only libFuzzer calls this: the translator's error lines would flood its output.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);

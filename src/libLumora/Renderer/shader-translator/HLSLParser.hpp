@@ -48,6 +48,8 @@ private:
     bool CollectMacros();
     bool ResolveMacroValues();
     bool WritePreprocessed(std::string& result);
+    // Rebuilds m_tokenizer over a text with this parser's error latch; every pass and Parse
+    // go through it, so one translation prints at most one error.
     void ResetTokenizer(const char* fileName, const char* text, size_t length, int firstLine = 1);
     // Appends within the preprocessor's output budget; past it, reports an error.
     void Emit(std::string& output, const char* text, size_t length);

@@ -133,6 +133,9 @@ TEST(HLSLPreprocessor, ReportsErrors)
         {"parameters cut by the line end", "#define F(a,\nb) a",
          "test.fx(1) : Unexpected end of line while looking for ')'\n"},
         {"tokenizer error", "\n#line x\n", "test.fx(2) : Syntax error: expected line number after #line\n"},
+        {"line after a use without arguments", "#define F(a) a\nF\n\n#else", "test.fx(4) : #else without #if\n"},
+        {"line after a multi-line use", "#define F(a) a\nF(\n1\n)\n#else", "test.fx(5) : #else without #if\n"},
+        {"line after a cut-off use", "#define F(a) a\n#if 1\nF(\n1\n", "test.fx(5) : #if on line 2 has no #endif\n"},
         {"self-reference", "\n#define A A+1\nA", "test.fx(2) : Macro 'A' refers to itself\n"},
         {"indirect self-reference", "#define A B+1\n#define B A+1\nA", "test.fx(1) : Macro 'A' refers to itself\n"},
         {"function-like self-reference", "#define F(x) F(x)+1\nF(1)", "test.fx(1) : Macro 'F' refers to itself\n"},
@@ -147,11 +150,11 @@ TEST(HLSLPreprocessor, ReportsErrors)
 
 TEST(HLSLPreprocessor, PrintsOnlyTheFirstErrorOfAllPasses)
 {
-    // A bad #line in a macro value fails while values resolve; the stray #endif after
-    // it would be the write pass's error.
-    Outcome o = Preprocess("#define A 1 #line\n#endif\n");
+    // The self-reference fails while values resolve; the stray #endif after it would be
+    // the write pass's error.
+    Outcome o = Preprocess("#define A A\n#endif\n");
     EXPECT_FALSE(o.ok);
-    EXPECT_EQ(Lines(o.printed), 1u) << o.printed;
+    EXPECT_EQ(o.printed, "test.fx(1) : Macro 'A' refers to itself\n");
 
     Vx::Allocator allocator;
     Vx::HLSLTree tree(&allocator);
