@@ -1,0 +1,190 @@
+// Strings, numbers and the error channel of the translator. Number text is read and
+// written by hand or through <charconv>, never through the C library's locale.
+#include "Renderer/shader-translator/Engine.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace Vx {
+
+namespace {
+
+bool IsCSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+} // namespace
+
+int String_PrintfArgList(char* buffer, int size, const char* format, va_list args)
+{
+    if (size <= 0) return -1;
+    int length = std::vsnprintf(buffer, static_cast<size_t>(size), format, args);
+    buffer[size - 1] = '\0';
+    if (length < 0 || length > size) return -1;
+    return length;
+}
+
+int String_Printf(char* buffer, int size, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int result = String_PrintfArgList(buffer, size, format, args);
+    va_end(args);
+    return result;
+}
+
+int String_FormatFloat(char* buffer, int size, float value)
+{
+    // Longest "%.6g" text of a double is well below 32 characters.
+    char text[64];
+    std::to_chars_result r = std::to_chars(text, text + sizeof(text) - 1, static_cast<double>(value),
+                                           std::chars_format::general, 6);
+    *r.ptr = '\0';
+    return String_Printf(buffer, size, "%s", text);
+}
+
+bool String_Equal(const char* a, const char* b)
+{
+    if (a == b) return true;
+    if (a == nullptr || b == nullptr) return false;
+    return std::strcmp(a, b) == 0;
+}
+
+bool String_EqualNoCase(const char* a, const char* b)
+{
+    if (a == b) return true;
+    if (a == nullptr || b == nullptr) return false;
+    for (;; ++a, ++b) {
+        if (LowerAscii(*a) != LowerAscii(*b)) return false;
+        if (*a == '\0') return true;
+    }
+}
+
+double String_ToDouble(const char* text, char** end)
+{
+    const char* s = text;
+    while (IsCSpace(*s)) ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-') {
+        negative = *s == '-';
+        ++s;
+    }
+    const char* digits = s;
+    int intDigits = 0;
+    int leadingZeros = 0; // zeros before the first non-zero digit, over both parts
+    bool seenNonZero = false;
+    while (IsDigit(*s)) {
+        if (*s != '0') seenNonZero = true;
+        if (!seenNonZero) ++leadingZeros;
+        ++intDigits;
+        ++s;
+    }
+    int fracDigits = 0;
+    int fracLeadingZeros = 0;
+    if (*s == '.') {
+        const char* f = s + 1;
+        while (IsDigit(*f)) {
+            if (*f != '0') seenNonZero = true;
+            if (!seenNonZero) ++fracLeadingZeros;
+            ++fracDigits;
+            ++f;
+        }
+        if (intDigits + fracDigits > 0) s = f;
+    }
+    if (intDigits + fracDigits == 0) {
+        if (end) *end = const_cast<char*>(text);
+        return 0.0;
+    }
+    long long exponent = 0;
+    if (*s == 'e' || *s == 'E') {
+        const char* e = s + 1;
+        bool expNegative = false;
+        if (*e == '+' || *e == '-') {
+            expNegative = *e == '-';
+            ++e;
+        }
+        if (IsDigit(*e)) {
+            while (IsDigit(*e)) {
+                if (exponent < 1000000000LL) exponent = exponent * 10 + (*e - '0');
+                ++e;
+            }
+            if (expNegative) exponent = -exponent;
+            s = e;
+        }
+    }
+    if (end) *end = const_cast<char*>(s);
+
+    double value = 0.0;
+    std::from_chars_result r = std::from_chars(digits, s, value, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Decimal magnitude of the first significant digit decides overflow or underflow.
+        long long magnitude = intDigits > leadingZeros ? (intDigits - leadingZeros) + exponent
+                                                       : exponent - fracLeadingZeros;
+        value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (r.ec != std::errc() || r.ptr != s) {
+        // The scan above only passes decimal text; keep a sane value if the library disagrees.
+        value = 0.0;
+    }
+    return negative ? -value : value;
+}
+
+long String_ToInteger(const char* text, char** end)
+{
+    const char* s = text;
+    while (IsCSpace(*s)) ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-') {
+        negative = *s == '-';
+        ++s;
+    }
+    if (!IsDigit(*s)) {
+        if (end) *end = const_cast<char*>(text);
+        return 0;
+    }
+    // Accumulate as a negative number so that LONG_MIN is reachable.
+    long value = 0;
+    bool overflow = false;
+    for (; IsDigit(*s); ++s) {
+        int digit = *s - '0';
+        if (!overflow) {
+            if (value < (LONG_MIN + digit) / 10) overflow = true;
+            else value = value * 10 - digit;
+        }
+    }
+    if (end) *end = const_cast<char*>(s);
+    if (overflow) return negative ? LONG_MIN : LONG_MAX;
+    if (negative) return value;
+    return value == LONG_MIN ? LONG_MAX : -value;
+}
+
+void Log_ErrorArgList(const char* format, va_list args)
+{
+    std::vprintf(format, args);
+    std::fflush(stdout);
+}
+
+void Log_Error(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Log_ErrorArgList(format, args);
+    va_end(args);
+}
+
+void Fatal_OutOfMemory()
+{
+    std::fputs("Vx: out of memory\n", stderr);
+    std::abort();
+}
+
+} // namespace Vx

@@ -1,0 +1,17 @@
+// The parser object; its preprocessor is in HLSLPreprocessor.cpp.
+#include "Renderer/shader-translator/HLSLParser.hpp"
+
+namespace Vx {
+
+HLSLParser::HLSLParser(Allocator* allocator, HLSLTree* tree)
+    : m_tokenizer("", "", 0), m_userTypes(allocator), m_variables(allocator), m_functions(allocator),
+      m_macros(allocator), m_tree(tree)
+{
+}
+
+void HLSLParser::ResetTokenizer(const char* fileName, const char* text, size_t length, int firstLine)
+{
+    m_tokenizer = HLSLTokenizer(fileName, text, length, firstLine, &m_errorLatch);
+}
+
+} // namespace Vx

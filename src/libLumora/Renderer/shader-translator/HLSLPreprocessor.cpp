@@ -1,0 +1,486 @@
+// The preprocessor in three passes: collect the #define macros, resolve their values
+// until they are stable, then write the text with macros expanded and #if blocks applied.
+#include <cstring>
+#include <vector>
+
+#include "Renderer/shader-translator/HLSLParser.hpp"
+
+namespace Vx {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+size_t CountLineFeeds(const char* begin, const char* end)
+{
+    size_t n = 0;
+    for (const char* p = begin; p < end; ++p) n += *p == '\n';
+    return n;
+}
+
+// A value that is one parenthesised group loses its outer pair: every expansion puts
+// parentheses back. "(a)+b" keeps its text.
+void StripOuterParentheses(std::string& value)
+{
+    if (value.size() < 2 || value[0] != '(') return;
+    int depth = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '(') ++depth;
+        else if (value[i] == ')' && --depth == 0) {
+            if (i == value.size() - 1) value = value.substr(1, value.size() - 2);
+            return;
+        }
+    }
+}
+
+struct Condition {
+    bool active;       // text under this entry goes into the result
+    bool parentActive; // the enclosing block is active
+    bool value;        // the condition as written, negated by #else
+    int line;          // of the #if, for the unbalanced-#if message
+};
+
+} // namespace
+
+bool HLSLParser::ApplyPreprocessor(const char* fileName, const char* text, size_t length, std::string& result)
+{
+    result.clear();
+    m_outputBudget = s_maxPreprocessorOutput;
+    m_macroNesting = 0;
+    m_preprocessingText = false;
+    const char* pooledName = m_tree->AddString(fileName ? fileName : "");
+
+    ResetTokenizer(pooledName, text, length);
+    if (!CollectMacros()) return false;
+    if (!ResolveMacroValues()) return false;
+
+    ResetTokenizer(pooledName, text, length);
+    m_preprocessingText = true;
+    bool ok = WritePreprocessed(result);
+    m_preprocessingText = false;
+    return ok;
+}
+
+HLSLMacro* HLSLParser::FindMacro(const char* name) const
+{
+    for (int i = m_macros.GetSize() - 1; i >= 0; --i) {
+        if (std::strcmp(m_macros[i]->name, name) == 0) return m_macros[i];
+    }
+    return nullptr;
+}
+
+void HLSLParser::Emit(std::string& output, const char* text, size_t length)
+{
+    if (length > m_outputBudget) {
+        m_outputBudget = 0;
+        m_tokenizer.Error("Preprocessed text exceeds %zu bytes", s_maxPreprocessorOutput);
+        return;
+    }
+    m_outputBudget -= length;
+    output.append(text, length);
+}
+
+void HLSLParser::EmitLineFeeds(std::string& output, const char* begin, const char* end)
+{
+    size_t n = CountLineFeeds(begin, end);
+    if (n == 0) return;
+    std::string feeds(n, '\n');
+    Emit(output, feeds.data(), n);
+}
+
+void HLSLParser::EmitToken(std::string& output, bool compact)
+{
+    const char* lead = m_tokenizer.getLastPos(false);
+    const char* start = m_tokenizer.GetTokenStart();
+    const char* end = m_tokenizer.GetScanPos();
+    if (compact) {
+        if (lead < start && !output.empty()) Emit(output, " ", 1);
+        Emit(output, start, static_cast<size_t>(end - start));
+    } else {
+        Emit(output, lead, static_cast<size_t>(end - lead));
+    }
+}
+
+void HLSLParser::EmitCompact(std::string& output, const char* begin, const char* end)
+{
+    const char* p = begin;
+    while (p < end) {
+        const char* gap = p;
+        for (;;) {
+            if (p < end && IsBlank(*p)) {
+                ++p;
+            } else if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
+                const char* close = p + 2;
+                while (close < end && !(close[0] == '*' && close + 1 < end && close[1] == '/')) ++close;
+                p = close < end ? close + 2 : end;
+            } else if (end - p >= 2 && p[0] == '/' && p[1] == '/') {
+                while (p < end && *p != '\n') ++p;
+            } else {
+                break;
+            }
+        }
+        if (p > gap && p < end && !output.empty()) Emit(output, " ", 1);
+        const char* run = p;
+        while (p < end && !IsBlank(*p) && !(end - p >= 2 && p[0] == '/' && (p[1] == '*' || p[1] == '/'))) ++p;
+        Emit(output, run, static_cast<size_t>(p - run));
+    }
+}
+
+void HLSLParser::EmitExpansion(std::string& output, const std::string& expansion, const char* leadBegin,
+                               const char* nameStart, bool compact)
+{
+    if (compact) {
+        if (leadBegin < nameStart && !output.empty() && !expansion.empty()) Emit(output, " ", 1);
+    } else {
+        // The expansion stands in for the name and the white space before it; the line
+        // feeds of that white space stay, and an empty expansion still separates words.
+        size_t feeds = CountLineFeeds(leadBegin, nameStart);
+        EmitLineFeeds(output, leadBegin, nameStart);
+        if (feeds == 0 && expansion.empty() && leadBegin < nameStart) Emit(output, " ", 1);
+    }
+    Emit(output, expansion.data(), expansion.size());
+}
+
+bool HLSLParser::CollectMacros()
+{
+    while (m_tokenizer.GetToken() != HLSLToken_EndOfStream) {
+        if (m_tokenizer.GetToken() == HLSLToken_PreprocessorDefine && !ParsePreprocessorDefine()) return false;
+        m_tokenizer.Next(true);
+    }
+    return !m_tokenizer.HasError();
+}
+
+bool HLSLParser::ParsePreprocessorDefine()
+{
+    char tokenName[HLSLTokenizer::s_maxIdentifier];
+    int line = m_tokenizer.GetLineNumber();
+    const char* fileName = m_tree->AddString(m_tokenizer.GetFileName());
+
+    // The name is read on the directive's own line, as the write pass skips that line only.
+    m_tokenizer.Next(false);
+    if (m_tokenizer.GetToken() != HLSLToken_Identifier) {
+        m_tokenizer.GetTokenName(tokenName);
+        m_tokenizer.Error("Syntax error: expected identifier near '%s'", tokenName);
+        return false;
+    }
+    HLSLMacro* macro = m_tree->AddNode<HLSLMacro>(fileName, line);
+    macro->name = m_tree->AddString(m_tokenizer.GetIdentifier());
+    m_macros.PushBack(macro);
+    bool objectLike = m_tokenizer.NextIsWhitespace();
+    m_tokenizer.Next(false);
+
+    std::vector<const char*> parameters;
+    if (!objectLike && m_tokenizer.GetToken() == '(') {
+        macro->functionLike = true;
+        HLSLArgument* last = nullptr;
+        m_tokenizer.Next(false);
+        if (m_tokenizer.GetToken() != ')') {
+            for (;;) {
+                int token = m_tokenizer.GetToken();
+                if (token == HLSLToken_EndOfStream || token == HLSLToken_EndOfLine) {
+                    m_tokenizer.Error(token == HLSLToken_EndOfLine ? "Unexpected end of line while looking for '%s'"
+                                                                   : "Unexpected end of file while looking for '%s'",
+                                      ")");
+                    return false;
+                }
+                if (token != HLSLToken_Identifier) {
+                    m_tokenizer.GetTokenName(tokenName);
+                    m_tokenizer.Error("Syntax error: expected identifier near '%s'", tokenName);
+                    return false;
+                }
+                HLSLArgument* argument = m_tree->AddNode<HLSLArgument>(fileName, line);
+                argument->name = m_tree->AddString(m_tokenizer.GetIdentifier());
+                parameters.push_back(argument->name);
+                if (last == nullptr) macro->argument = argument;
+                else last->nextArgument = argument;
+                last = argument;
+                m_tokenizer.Next(false);
+                token = m_tokenizer.GetToken();
+                if (token == ')') break;
+                if (token == HLSLToken_EndOfStream || token == HLSLToken_EndOfLine) continue; // reported above
+                if (token != ',') {
+                    m_tokenizer.GetTokenName(tokenName);
+                    m_tokenizer.Error("Syntax error: expected '%s' near '%s'", ",", tokenName);
+                    return false;
+                }
+                m_tokenizer.Next(false);
+            }
+        }
+        macro->numArguments = static_cast<unsigned>(parameters.size());
+        m_tokenizer.Next(false);
+    }
+
+    std::string value;
+    while (m_tokenizer.GetToken() != HLSLToken_EndOfLine && m_tokenizer.GetToken() != HLSLToken_EndOfStream) {
+        int index = -1;
+        if (m_tokenizer.GetToken() == HLSLToken_Identifier) {
+            for (size_t i = 0; i < parameters.size(); ++i) {
+                if (std::strcmp(parameters[i], m_tokenizer.GetIdentifier()) == 0) {
+                    index = static_cast<int>(i);
+                    break;
+                }
+            }
+        }
+        if (index >= 0) {
+            char marker[16];
+            int n = String_Printf(marker, sizeof(marker), "#%d#", index);
+            if (m_tokenizer.getLastPos(false) < m_tokenizer.GetTokenStart() && !value.empty()) Emit(value, " ", 1);
+            Emit(value, marker, static_cast<size_t>(n));
+        } else {
+            EmitToken(value, true);
+        }
+        if (value.size() > s_maxMacroValueLength) {
+            m_tokenizer.Error("Macro '%s' is longer than %zu characters", macro->name, s_maxMacroValueLength);
+            return false;
+        }
+        m_tokenizer.Next(false);
+    }
+    if (m_tokenizer.HasError()) return false;
+    StripOuterParentheses(value);
+    macro->value = value;
+    return true;
+}
+
+bool HLSLParser::ResolveMacroValues()
+{
+    for (int i = 0; i < m_macros.GetSize(); ++i) {
+        HLSLMacro* macro = m_macros[i];
+        for (int round = 0;; ++round) {
+            if (round >= s_maxMacroRounds) {
+                // Only a value that names itself, directly or through other macros, keeps
+                // growing; a chain of distinct macros settles within its length.
+                ResetTokenizer(macro->fileName, "", 0, macro->line);
+                m_tokenizer.Error("Macro '%s' refers to itself", macro->name);
+                return false;
+            }
+            std::string processed;
+            ResetTokenizer(macro->fileName, macro->value.c_str(), macro->value.size(), macro->line);
+            while (m_tokenizer.GetToken() != HLSLToken_EndOfStream) {
+                if (m_tokenizer.GetToken() == HLSLToken_Identifier) {
+                    bool keepToken = true;
+                    HLSLMacro* used = ProcessMacroFromIdentifier(processed, keepToken);
+                    if (used != nullptr && used->name == macro->value) macro->macroAliased = used;
+                    if (used == macro && !keepToken) {
+                        // Expanding a macro inside its own value never ends.
+                        m_tokenizer.Error("Macro '%s' refers to itself", macro->name);
+                        return false;
+                    }
+                    if (used != nullptr && !keepToken) {
+                        m_tokenizer.Next(true);
+                        continue;
+                    }
+                }
+                EmitToken(processed, true);
+                m_tokenizer.Next(true);
+            }
+            if (m_tokenizer.HasError()) return false;
+            if (processed == "main") processed = "sampler_fw_main";
+            if (processed.size() > s_maxMacroValueLength) {
+                m_tokenizer.Error("Macro '%s' is longer than %zu characters", macro->name, s_maxMacroValueLength);
+                return false;
+            }
+            if (processed == macro->value) break;
+            macro->value.swap(processed);
+        }
+    }
+    // A macro defined as the bare name of another stands for it, parameters included;
+    // chains of such names are followed to their end.
+    for (int i = 0; i < m_macros.GetSize(); ++i) {
+        HLSLMacro* macro = m_macros[i];
+        if (macro->macroAliased == nullptr) continue;
+        HLSLMacro* target = macro->macroAliased;
+        for (int steps = 0; target->macroAliased != nullptr && target->macroAliased != target &&
+                            steps < m_macros.GetSize();
+             ++steps)
+            target = target->macroAliased;
+        if (target == macro) continue;
+        macro->argument = target->argument;
+        macro->numArguments = target->numArguments;
+        macro->functionLike = target->functionLike;
+        macro->value = target->value;
+    }
+    return true;
+}
+
+HLSLMacro* HLSLParser::ProcessMacroFromIdentifier(std::string& output, bool& keepToken)
+{
+    HLSLMacro* macro = FindMacro(m_tokenizer.GetIdentifier());
+    if (macro == nullptr) return nullptr;
+
+    bool top = AtTopOfOutput();
+    const char* leadBegin = m_tokenizer.getLastPos(false);
+    const char* nameStart = m_tokenizer.GetTokenStart();
+
+    if (!macro->functionLike) {
+        std::string expansion;
+        if (!macro->value.empty()) {
+            expansion.reserve(macro->value.size() + 2);
+            expansion += '(';
+            expansion += macro->value;
+            expansion += ')';
+        }
+        EmitExpansion(output, expansion, leadBegin, nameStart, !top);
+        keepToken = false;
+        return macro;
+    }
+
+    m_tokenizer.Next(true);
+    keepToken = false;
+    std::string expansion;
+    if (ProcessMacroArguments(macro, expansion)) {
+        EmitExpansion(output, expansion, leadBegin, nameStart, !top);
+        // The closing parenthesis is the current token; lines the use spanned stay.
+        if (top) EmitLineFeeds(output, nameStart, m_tokenizer.GetScanPos());
+        return macro;
+    }
+    // Not a use: the text stays as written and the token that ended it is read again.
+    const char* stop = m_tokenizer.getLastPos(false);
+    if (top) Emit(output, leadBegin, static_cast<size_t>(stop - leadBegin));
+    else EmitCompact(output, leadBegin, stop);
+    m_tokenizer.ReturnToPos(stop);
+    keepToken = true;
+    return macro;
+}
+
+bool HLSLParser::ProcessMacroArguments(HLSLMacro* macro, std::string& output)
+{
+    if (m_tokenizer.GetToken() != '(') return false;
+    if (m_macroNesting >= s_maxMacroNesting) {
+        m_tokenizer.Error("Macro arguments nested deeper than %d levels", s_maxMacroNesting);
+        return false;
+    }
+    ++m_macroNesting;
+    std::vector<std::string> arguments(1);
+    int depth = 1;
+    bool closed = false;
+    for (;;) {
+        m_tokenizer.Next(true);
+        int token = m_tokenizer.GetToken();
+        if (token == HLSLToken_EndOfStream) break;
+        if (token == '(') {
+            ++depth;
+        } else if (token == ')') {
+            if (--depth == 0) {
+                closed = true;
+                break;
+            }
+        } else if (token == ',' && depth == 1) {
+            arguments.emplace_back();
+            continue;
+        } else if (token == HLSLToken_Identifier) {
+            bool keepToken = true;
+            HLSLMacro* used = ProcessMacroFromIdentifier(arguments.back(), keepToken);
+            if (used != nullptr && !keepToken) continue;
+        }
+        EmitToken(arguments.back(), true);
+    }
+    --m_macroNesting;
+    if (!closed || m_tokenizer.HasError()) return false;
+
+    size_t count = arguments.size();
+    if (macro->numArguments == 0 && count == 1 && arguments[0].empty()) count = 0;
+    if (count != macro->numArguments) return false;
+
+    // Markers #index# in the value take the argument texts.
+    std::string body;
+    const std::string& value = macro->value;
+    size_t i = 0;
+    while (i < value.size()) {
+        size_t open = value.find('#', i);
+        if (open == std::string::npos) {
+            Emit(body, value.data() + i, value.size() - i);
+            break;
+        }
+        Emit(body, value.data() + i, open - i);
+        size_t close = value.find('#', open + 1);
+        if (close == std::string::npos) break; // an unclosed marker drops the rest
+        std::string marker = value.substr(open + 1, close - open - 1);
+        char* end = nullptr;
+        long index = String_ToInteger(marker.c_str(), &end);
+        if (end != marker.c_str() && index >= 0 && index < static_cast<long>(count)) {
+            const std::string& argument = arguments[static_cast<size_t>(index)];
+            Emit(body, argument.data(), argument.size());
+        }
+        i = close + 1;
+        if (m_tokenizer.HasError()) return false;
+    }
+    if (!body.empty()) {
+        Emit(output, "(", 1);
+        Emit(output, body.data(), body.size());
+        Emit(output, ")", 1);
+    }
+    return !m_tokenizer.HasError();
+}
+
+bool HLSLParser::WritePreprocessed(std::string& result)
+{
+    std::vector<Condition> conditions;
+    conditions.push_back(Condition{true, true, true, 0});
+    auto dropToken = [&]() { EmitLineFeeds(result, m_tokenizer.getLastPos(false), m_tokenizer.GetScanPos()); };
+
+    for (;;) {
+        int token = m_tokenizer.GetToken();
+        if (token == HLSLToken_EndOfStream) {
+            if (m_tokenizer.HasError()) return false;
+            dropToken(); // the lines after the last token
+            if (conditions.size() > 1) {
+                m_tokenizer.Error("#if on line %d has no #endif", conditions.back().line);
+                return false;
+            }
+            return !m_tokenizer.HasError();
+        }
+        Condition& top = conditions.back();
+        if (token == HLSLToken_PreprocessorIf) {
+            int line = m_tokenizer.GetLineNumber();
+            dropToken();
+            m_tokenizer.Next(false);
+            while (m_tokenizer.GetToken() != HLSLToken_IntLiteral && m_tokenizer.GetToken() != HLSLToken_EndOfLine &&
+                   m_tokenizer.GetToken() != HLSLToken_EndOfStream) {
+                dropToken();
+                m_tokenizer.Next(false);
+            }
+            if (m_tokenizer.GetToken() != HLSLToken_IntLiteral) {
+                m_tokenizer.Error("#if evaluation failed: not an integer");
+                return false;
+            }
+            dropToken();
+            bool value = m_tokenizer.GetInt() != 0;
+            bool parentActive = top.active;
+            conditions.push_back(Condition{parentActive && value, parentActive, value, line});
+        } else if (token == HLSLToken_PreprocessorElse) {
+            if (conditions.size() == 1) {
+                m_tokenizer.Error("#else without #if");
+                return false;
+            }
+            dropToken();
+            top.value = !top.value;
+            top.active = top.parentActive && top.value;
+        } else if (token == HLSLToken_PreprocessorEndif) {
+            if (conditions.size() == 1) {
+                m_tokenizer.Error("#endif without #if");
+                return false;
+            }
+            dropToken();
+            conditions.pop_back();
+        } else if (token == HLSLToken_PreprocessorDefine) {
+            dropToken();
+            m_tokenizer.Next(false);
+            while (m_tokenizer.GetToken() != HLSLToken_EndOfLine && m_tokenizer.GetToken() != HLSLToken_EndOfStream) {
+                dropToken();
+                m_tokenizer.Next(false);
+            }
+            if (m_tokenizer.GetToken() == HLSLToken_EndOfStream) continue;
+        } else if (!top.active) {
+            dropToken();
+        } else if (token == HLSLToken_Identifier) {
+            bool keepToken = true;
+            HLSLMacro* used = ProcessMacroFromIdentifier(result, keepToken);
+            if (used == nullptr || keepToken) EmitToken(result, false);
+        } else {
+            EmitToken(result, false);
+        }
+        m_tokenizer.Next(true);
+    }
+}
+
+} // namespace Vx

@@ -1,0 +1,379 @@
+// The preprocessor: macro expansion, conditions, the mended forms, bounds against hostile
+// text, an external C preprocessor as oracle, and the renderer's preset header.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Renderer/shader-translator/HLSLParser.hpp"
+#include "Renderer/shader-translator/HLSLTokenizer.hpp"
+
+namespace {
+
+struct Outcome {
+    bool ok;
+    std::string text;
+    std::string printed;
+};
+
+Outcome Preprocess(const std::string& source, const char* fileName = "test.fx")
+{
+    Vx::Allocator allocator;
+    Vx::HLSLTree tree(&allocator);
+    Vx::HLSLParser parser(&allocator, &tree);
+    Outcome outcome;
+    testing::internal::CaptureStdout();
+    outcome.ok = parser.ApplyPreprocessor(fileName, source.c_str(), source.size(), outcome.text);
+    outcome.printed = testing::internal::GetCapturedStdout();
+    return outcome;
+}
+
+size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Case {
+    const char* name;
+    const char* input;
+    const char* expected;
+};
+
+TEST(HLSLPreprocessor, ExpandsMacros)
+{
+    const Case cases[] = {
+        {"object-like", "#define PI 3.14\nx*PI", "\nx*(3.14)"},
+        {"expansion replaces the white space before the name", "#define PI 3.14\nreturn PI;", "\nreturn(3.14);"},
+        {"arguments are inserted as text", "#define SQ(a) (a*a)\nSQ(x+1)", "\n(x+1*x+1)"},
+        {"nested parentheses in an argument", "#define F(a,b) a+b\nF(1,(2,3))", "\n(1+(2,3))"},
+        {"wrong argument count stays as written", "#define F(a,b) a+b\nF(1)", "\nF(1)"},
+        {"function-like name without parenthesis", "#define F(a,b) a+b\nF + 1", "\nF + 1"},
+        {"alias of a function-like macro", "#define A B\n#define B(x) x*2\nA(3)", "\n\n(3*2)"},
+        {"entry point main", "#define ENTRY main\nENTRY", "\n(sampler_fw_main)"},
+        {"use before the definition", "x = N;\n#define N 4\n", "x =(4);\n\n"},
+        {"the later definition wins everywhere", "#define N 1\nN\n#define N 2\nN", "\n(2)\n\n(2)"},
+        {"macro inside a macro value", "#define A 1\n#define B A+A\nB", "\n\n((1)+(1))"},
+        {"macro inside an argument", "#define T 2\n#define F(a) a*a\nF(T)", "\n\n((2)*(2))"},
+        {"name followed by an operator", "#define A+1\nA", "\n(+1)"},
+        {"empty value of a name at the end of its line", "#define E\nx", "\nx"},
+        {"#ifdef is ordinary text", "#ifdef X\ny", "#ifdef X\ny"},
+        {"comments and blank lines pass unchanged", "a /* c */ b // d\n\n  c", "a /* c */ b // d\n\n  c"},
+        {"out-of-range marker is dropped", "#define F(a) #5# a\nF(x)", "\n( x)"},
+        // Mends.
+        {"value opening with a parenthesis keeps its text", "#define V (a)+b\nV", "\n((a)+b)"},
+        {"one group loses its own parentheses only", "#define W (1)\nW", "\n(1)"},
+        {"tokens keep one blank", "#define S static const float\nS", "\n(static const float)"},
+        {"negation of a negative number", "#define N - -1\nN", "\n(- -1)"},
+        {"spaced value", "#define A 1 + 2\nA", "\n(1 + 2)"},
+        {"empty macro expands to nothing", "#define E\nstatic E float", "\nstatic  float"},
+        {"empty macro between lines", "#define E\na\nE\nb", "\na\n\nb"},
+        {"function-like macro without parameters", "#define F() 1\nF() F", "\n(1) F"},
+        {"function-like macro with an empty value", "#define F(a)\nx F(1) y", "\nx  y"},
+        {"arguments lose comments and line feeds", "#define F(a,b) a+b\nF( a /*c*/ , // d\n b )\nz",
+         "\n(a+b)\n\nz"},
+        {"multi-line use keeps its lines", "#define F(a,b) a+b\nF(1,\n2)\nx", "\n(1+2)\n\nx"},
+        {"expansion keeps the line feeds before it", "#define A 1\nreturn\n  A;", "\nreturn\n(1);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = Preprocess(c.input);
+        EXPECT_TRUE(o.ok);
+        EXPECT_EQ(o.printed, "");
+        EXPECT_EQ(o.text, c.expected);
+        EXPECT_EQ(Lines(o.text), Lines(c.input));
+    }
+}
+
+TEST(HLSLPreprocessor, AppliesConditions)
+{
+    const Case cases[] = {
+        {"else branch", "#if 0\nA\n#else\nB\n#endif\n", "\n\n\nB\n\n"},
+        {"then branch", "#if 2\nA\n#else\nB\n#endif\n", "\nA\n\n\n\n"},
+        {"nested true inside false is dropped", "#if 0\n#if 1\nX\n#endif\n#endif\nY", "\n\n\n\n\nY"},
+        {"nested else inside false is dropped", "#if 0\n#if 0\n#else\nX\n#endif\n#endif\nY", "\n\n\n\n\n\nY"},
+        {"nested in true", "#if 1\n#if 0\nX\n#else\nZ\n#endif\n#endif", "\n\n\n\nZ\n\n"},
+        {"only the first integer counts", "#if 1 2\nx\n#endif", " 2\nx\n"},
+        {"define inside a dropped block still defines", "#if 0\n#define A 5\n#endif\nA", "\n\n\n(5)"},
+        {"macros in dropped text stay unexpanded", "#define A 1\n#if 0\nA\n#endif\n", "\n\n\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = Preprocess(c.input);
+        EXPECT_TRUE(o.ok);
+        EXPECT_EQ(o.text, c.expected);
+        EXPECT_EQ(Lines(o.text), Lines(c.input));
+    }
+}
+
+TEST(HLSLPreprocessor, ReportsErrors)
+{
+    const Case cases[] = {
+        {"stray #else", "a\n#else\nb", "test.fx(2) : #else without #if\n"},
+        {"stray #endif", "a\n\n#endif\nb", "test.fx(3) : #endif without #if\n"},
+        {"unbalanced #if", "#if 1\na\n", "test.fx(3) : #if on line 1 has no #endif\n"},
+        {"#if without integer", "#if X\na\n#endif", "test.fx(1) : #if evaluation failed: not an integer\n"},
+        {"#if at the end of the text", "#if", "test.fx(1) : #if evaluation failed: not an integer\n"},
+        {"#define without name", "#define\nx", "test.fx(1) : Syntax error: expected identifier near 'unknown'\n"},
+        {"#define of a number", "#define 1 2", "test.fx(1) : Syntax error: expected identifier near '1'\n"},
+        {"missing comma", "#define F(a b) a", "test.fx(1) : Syntax error: expected ',' near 'b'\n"},
+        {"parameter not a name", "#define F(a,1) a", "test.fx(1) : Syntax error: expected identifier near '1'\n"},
+        {"parameters cut by the end", "#define F(a,", "test.fx(1) : Unexpected end of file while looking for ')'\n"},
+        {"parameters cut by the line end", "#define F(a,\nb) a",
+         "test.fx(1) : Unexpected end of line while looking for ')'\n"},
+        {"tokenizer error", "\n#line x\n", "test.fx(2) : Syntax error: expected line number after #line\n"},
+        {"line after a use without arguments", "#define F(a) a\nF\n\n#else", "test.fx(4) : #else without #if\n"},
+        {"line after a multi-line use", "#define F(a) a\nF(\n1\n)\n#else", "test.fx(5) : #else without #if\n"},
+        {"line after a cut-off use", "#define F(a) a\n#if 1\nF(\n1\n", "test.fx(5) : #if on line 2 has no #endif\n"},
+        {"self-reference", "\n#define A A+1\nA", "test.fx(2) : Macro 'A' refers to itself\n"},
+        {"indirect self-reference", "#define A B+1\n#define B A+1\nA", "test.fx(1) : Macro 'A' refers to itself\n"},
+        {"function-like self-reference", "#define F(x) F(x)+1\nF(1)", "test.fx(1) : Macro 'F' refers to itself\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = Preprocess(c.input);
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.printed, c.expected);
+    }
+}
+
+TEST(HLSLPreprocessor, PrintsOnlyTheFirstErrorOfAllPasses)
+{
+    // The self-reference fails while values resolve; the stray #endif after it would be
+    // the write pass's error.
+    Outcome o = Preprocess("#define A A\n#endif\n");
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.printed, "test.fx(1) : Macro 'A' refers to itself\n");
+
+    Vx::Allocator allocator;
+    Vx::HLSLTree tree(&allocator);
+    Vx::HLSLParser parser(&allocator, &tree);
+    std::string result;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(parser.ApplyPreprocessor("a.fx", "#else\n", 6, result));
+    EXPECT_FALSE(parser.ApplyPreprocessor("b.fx", "#endif\n", 7, result));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "a.fx(1) : #else without #if\n");
+}
+
+TEST(HLSLPreprocessor, HostileTextEndsWithAnError)
+{
+    std::string doubling = "#define A0 x\n";
+    for (int i = 1; i <= 40; ++i)
+        doubling += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
+    doubling += "A40\n";
+
+    std::string nested = "#define F(a) a\n";
+    for (int i = 0; i < 1000; ++i) nested += "F(";
+    for (int i = 0; i < 1000; ++i) nested += ")";
+
+    std::string manyUses = "#define B0 " + std::string(200, 'b') + "\n";
+    for (int i = 1; i <= 4; ++i)
+        manyUses += "#define B" + std::to_string(i) + " B" + std::to_string(i - 1) + " B" + std::to_string(i - 1) +
+                    " B" + std::to_string(i - 1) + " B" + std::to_string(i - 1) + "\n";
+    for (int i = 0; i < 1000; ++i) manyUses += "B4 ";
+
+    std::string cycle;
+    for (int i = 0; i < 50; ++i)
+        cycle += "#define M" + std::to_string(i) + " M" + std::to_string((i + 1) % 50) + "\n";
+    cycle += "M0";
+
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"doubling values", doubling, "is longer than"},
+        {"deeply nested uses", nested, "nested deeper than"},
+        {"output growth", manyUses, "Preprocessed text exceeds"},
+        {"long cycle", cycle, "refers to itself"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = Preprocess(c.text);
+        EXPECT_FALSE(o.ok);
+        EXPECT_NE(o.printed.find(c.message), std::string::npos) << o.printed;
+        EXPECT_EQ(Lines(o.printed), 1u);
+    }
+}
+
+TEST(HLSLPreprocessor, LongWordsDoNotOverrun)
+{
+    std::string word(300, 'w');
+    Outcome o = Preprocess("#define " + word + " 1\n" + word);
+    EXPECT_FALSE(o.ok);
+    EXPECT_NE(o.printed.find("too long"), std::string::npos);
+    o = Preprocess("#line 3 \"" + std::string(300, 'f') + "\"\nx");
+    EXPECT_FALSE(o.ok);
+    EXPECT_NE(o.printed.find("file name too long"), std::string::npos);
+}
+
+// ---- the renderer's preset header and preset-like bodies ----
+
+std::vector<std::string> HeaderMacroNames(const std::string& header)
+{
+    std::vector<std::string> names;
+    std::istringstream in(header);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("#define ", 0) != 0) continue;
+        size_t end = line.find_first_of(" (", 8);
+        names.push_back(line.substr(8, end - 8));
+    }
+    return names;
+}
+
+// The body wrapped into the entry function and prefixed as the renderer does.
+std::string FullPresetSource(const std::string& header, std::string body)
+{
+    bool warp = body.rfind("// warp", 0) == 0;
+    size_t last = body.rfind('}');
+    body.replace(last, 1, "_return_value = float4(ret.xyz, 1.0);\n}\n");
+    size_t entry = body.find("shader_body");
+    std::string signature = warp ? "void PS(float4 _vDiffuse : COLOR, float4 _uv : TEXCOORD0, float2 _rad_ang : "
+                                   "TEXCOORD1, out float4 _return_value : COLOR)\n"
+                                 : "void PS(float4 _vDiffuse : COLOR, float2 _uv : TEXCOORD0, float2 _rad_ang : "
+                                   "TEXCOORD1, out float4 _return_value : COLOR)\n";
+    body.replace(entry, 11, signature);
+    size_t brace = body.find('{', entry);
+    body.replace(brace, 1, "{\nfloat3 ret = 0;\n");
+    std::string defines = warp ? "#define rad _rad_ang.x\n#define ang _rad_ang.y\n#define uv _uv.xy\n#define uv_orig _uv.zw\n"
+                               : "#define rad _rad_ang.x\n#define ang _rad_ang.y\n#define uv _uv.xy\n#define uv_orig "
+                                 "_uv.xy\n#define hue_shader _vDiffuse.xyz\n";
+    return header + defines + body;
+}
+
+std::set<std::string> Identifiers(const std::string& text)
+{
+    std::set<std::string> words;
+    Vx::HLSLTokenizer tokenizer("out", text.c_str(), text.size());
+    while (tokenizer.GetToken() != Vx::HLSLToken_EndOfStream) {
+        if (tokenizer.GetToken() == Vx::HLSLToken_Identifier) words.insert(tokenizer.GetIdentifier());
+        tokenizer.Next();
+    }
+    return words;
+}
+
+TEST(HLSLPreprocessor, PresetBodiesWithTheHeaderPreprocess)
+{
+    const std::filesystem::path data = std::filesystem::path(LUMORA_TEST_DATA) / "shader-translator";
+    const std::string header = ReadFile(data / "preset_header.hlsl");
+    const std::vector<std::string> macros = HeaderMacroNames(header);
+    ASSERT_EQ(macros.size(), 3u + 12u + 32u + 22u + 6u);
+
+    std::vector<std::filesystem::path> bodies;
+    for (const auto& entry : std::filesystem::directory_iterator(data / "presets")) bodies.push_back(entry.path());
+    std::sort(bodies.begin(), bodies.end());
+    ASSERT_GE(bodies.size(), 12u);
+
+    std::set<std::string> used;
+    for (const auto& path : bodies) {
+        SCOPED_TRACE(path.filename().string());
+        const std::string source = FullPresetSource(header, ReadFile(path));
+        Outcome o = Preprocess(source, path.filename().c_str());
+        ASSERT_TRUE(o.ok) << o.printed;
+        EXPECT_EQ(Lines(o.text), Lines(source));
+        std::set<std::string> words = Identifiers(o.text);
+        std::set<std::string> bodyWords = Identifiers(ReadFile(path));
+        for (const std::string& name : macros) {
+            EXPECT_EQ(words.count(name), 0u) << name << " was not expanded";
+            if (bodyWords.count(name)) used.insert(name);
+        }
+        EXPECT_NE(o.text.find("void PS("), std::string::npos);
+    }
+    EXPECT_GE(used.size(), 30u);
+}
+
+TEST(HLSLPreprocessor, EveryHeaderMacroExpands)
+{
+    const std::filesystem::path data = std::filesystem::path(LUMORA_TEST_DATA) / "shader-translator";
+    const std::string header = ReadFile(data / "preset_header.hlsl");
+    const std::vector<std::string> macros = HeaderMacroNames(header);
+    std::string body;
+    for (const std::string& name : macros) body += "x = " + name + "(p);\n";
+    Outcome o = Preprocess(header + body);
+    ASSERT_TRUE(o.ok) << o.printed;
+    std::set<std::string> words = Identifiers(o.text);
+    for (const std::string& name : macros) EXPECT_EQ(words.count(name), 0u) << name;
+    const char* expected[] = {
+        "x =(_c2.x)(p);",
+        "x =(_qa.x)(p);",
+        "x =(_qh.w)(p);",
+        "x =(_c12.xy)(p);",
+        "x =(sampler_fc_main)(p);",
+        "x =(tex2D)(p);",
+        "x =(3.14159265359)(p);",
+        "x =(tex2D(sampler_main,p).xyz);",
+        "x =(tex2D(sampler_blur1,p).xyz*_c5.x + _c5.y);",
+        "x =(dot(p,float3(0.32,0.49,0.29)));",
+    };
+    for (const char* line : expected) EXPECT_NE(o.text.find(line), std::string::npos) << line;
+}
+
+// ---- glslangValidator's C preprocessor as an oracle ----
+
+std::string RunGlslangAst(const std::filesystem::path& file, int* status)
+{
+    std::filesystem::path dump = file;
+    dump += ".ast";
+    std::string command = "glslangValidator -D -V -S frag -e main -i -o /dev/null '" + file.string() + "' > '" +
+                          dump.string() + "' 2>&1";
+    *status = std::system(command.c_str());
+    std::string text = ReadFile(dump);
+    // The first line names the file.
+    size_t eol = text.find('\n');
+    return eol == std::string::npos ? text : text.substr(eol + 1);
+}
+
+TEST(HLSLPreprocessor, AgreesWithGlslangOnMacroTexts)
+{
+    if (std::system("glslangValidator --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no glslangValidator";
+    const std::string head = "float4 main(float4 p : SV_Position) : SV_Target\n{\n    float4 r = 0;\n";
+    const std::string tail = "\n    return r;\n}\n";
+    const char* bodies[] = {
+        "#define SQ(a) ((a)*(a))\n    r.x = SQ(p.x + 1);",
+        "#define PI 3.14159\n#define TWO_PI (2.0 * PI)\n    r.y = sin(p.y * TWO_PI);",
+        "#define MIX(a, b, t) lerp((a), (b), (t))\n    r.xyz = MIX(p.xyz, float3(1, 0, 0), 0.25);",
+        "#define N 3\n    for (int i = 0; i < N; i++)\n        r += p * i;",
+        "#define F() 7.0\n    r.w = F();",
+        "#define EMPTY\n    r.x = EMPTY p.x;",
+        "#define NEG - -1\n    r.z = NEG;",
+        "#define OFFSET (p.x)+0.5\n    r.y = OFFSET;",
+        "#if 0\n    r = 1;\n#if 1\n    r = 2;\n#endif\n#else\n    r = 3;\n#endif",
+        "#define ADD(a,b) ((a)+(b))\n    r.x = ADD(ADD(1, 2), ADD(p.x, 4));\n    r.y = 2;",
+        "#define G(v) ((v) * 2)\n    r.x = G(p.x) /* comment */ + G( p.y ) // tail\n        + 1;",
+        "#define A B\n#define B(x) ((x) + 1)\n    r.x = A(p.x);",
+    };
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "vx_glslang_oracle";
+    std::filesystem::create_directories(dir);
+    int index = 0;
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        const std::string text = head + body + tail;
+        Outcome ours = Preprocess(text);
+        ASSERT_TRUE(ours.ok) << ours.printed;
+        const std::filesystem::path original = dir / ("case" + std::to_string(index) + "_original.hlsl");
+        const std::filesystem::path processed = dir / ("case" + std::to_string(index) + "_processed.hlsl");
+        ++index;
+        std::ofstream(original) << text;
+        std::ofstream(processed) << ours.text;
+        int statusOriginal = 0, statusOurs = 0;
+        std::string astOriginal = RunGlslangAst(original, &statusOriginal);
+        std::string astOurs = RunGlslangAst(processed, &statusOurs);
+        ASSERT_EQ(statusOriginal, 0) << astOriginal;
+        EXPECT_EQ(statusOurs, 0) << astOurs;
+        EXPECT_EQ(astOurs, astOriginal) << "ours:\n" << ours.text;
+    }
+}
+
+} // namespace
