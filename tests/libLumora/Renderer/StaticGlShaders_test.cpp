@@ -347,6 +347,7 @@ TEST(BuiltinPrograms, CompileAndLinkGlslEs300OnGles3)
 {
     GlContext context(GlProfile::Gles3, 64, 64);
     const StaticGlShaders shaders(true);
+    EXPECT_EQ(shaders.Version().major, 3) << glGetString(GL_SHADING_LANGUAGE_VERSION);
     EXPECT_EQ(shaders.VersionHeader(), "#version 300 es");
     EXPECT_EQ(shaders.GetGlslGeneratorVersion(), GLSLGeneratorVersion::Version_300_ES);
     expectProgramsLink(shaders);
