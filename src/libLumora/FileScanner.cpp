@@ -53,9 +53,11 @@ void FileScanner::scan(ScanCallback cb)
 
     FTS* fts = fts_open(paths.data(), FTS_LOGICAL | FTS_NOCHDIR | FTS_NOSTAT, &compareNames);
     if (!fts) {
+        const int error = errno;
         std::string dirs;
         for (const std::string& dir : _rootDirs)
             dirs += dir + " ";
+        errno = error;
         handleDirectoryError(dirs);
         return;
     }
