@@ -75,13 +75,14 @@ TEST(FileScanner, WalksInByteOrderAndMatchesExtensions)
     EXPECT_EQ(scanAll(scanner), expected);
 }
 
-TEST(FileScanner, SeveralRootsInOrderAndMissingRootsYieldNothing)
+TEST(FileScanner, RootsAreWalkedInNameOrderAndMissingRootsYieldNothing)
 {
-    Tree one, two;
-    one.file("z.png");
-    two.file("a.png");
-    FileScanner scanner({one.path(), one.path("missing"), two.path()}, {".png"});
-    const Found expected{{one.path("z.png"), "z"}, {two.path("a.png"), "a"}};
+    // The walk sorts its roots with the same byte-wise comparison as directory entries.
+    Tree tree;
+    tree.file("r2/a.png");
+    tree.file("r1/z.png");
+    FileScanner scanner({tree.path("r2"), tree.path("missing"), tree.path("r1")}, {".png"});
+    const Found expected{{tree.path("r1/z.png"), "z"}, {tree.path("r2/a.png"), "a"}};
     testing::internal::CaptureStderr();
     EXPECT_EQ(scanAll(scanner), expected);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -111,6 +111,8 @@ void multiplyAlpha(DecodedImage& img)
     const size_t stride = size_t(img.channels);
     for (size_t i = 0; i + stride <= img.pixels.size(); i += stride) {
         const unsigned alpha = img.pixels[i + stride - 1];
+        if (alpha == 255)
+            continue;
         for (size_t k = 0; k + 1 < stride; ++k)
             img.pixels[i + k] = static_cast<uint8_t>((img.pixels[i + k] * alpha + 127) / 255);
     }

@@ -218,6 +218,19 @@ TEST_F(ImageLoader, BadInputReturnsZeroAndCreatesNothing)
     GLuint next = 0;
     glGenTextures(1, &next);
     EXPECT_EQ(next, 1u);
+
+    // GL refuses a texture wider than it supports: 0, its error consumed, and a name the
+    // caller passed in survives.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    image::DecodedImage tooWide;
+    tooWide.width = maxSize + 1;
+    tooWide.height = 1;
+    tooWide.channels = 3;
+    tooWide.pixels.assign(size_t(tooWide.width) * 3, 0);
+    EXPECT_EQ(image::upload(tooWide, 0), 0u);
+    EXPECT_EQ(image::upload(tooWide, next), 0u);
+    EXPECT_EQ(glIsTexture(next), GL_TRUE);
     glDeleteTextures(1, &next);
 }
 

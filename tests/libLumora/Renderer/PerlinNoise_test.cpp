@@ -53,11 +53,14 @@ TEST(PerlinNoise, LatticeHashMatchesReference)
 TEST(PerlinNoise, TablesFollowTheirDefinitions)
 {
     auto noise = std::make_unique<PerlinNoise>();
-    for (int x = 0; x < 256; x += 5)
-        for (int y = 0; y < 256; y += 3) {
+    for (int x = 0; x < 256; ++x)
+        for (int y = 0; y < 256; ++y) {
             EXPECT_EQ(noise->noise_lq[x][y][0], PerlinNoise::noise(x, y));
             EXPECT_EQ(noise->noise_lq[x][y][1], noise->noise_lq[x][y][0]);
             EXPECT_EQ(noise->noise_hq[x][y][2], noise->noise_hq[x][y][0]);
+            EXPECT_EQ(noise->noise_mq[x][y][0], PerlinNoise::InterpolatedNoise(float(x) * 0.5f, float(y) * 0.5f));
+            EXPECT_EQ(noise->noise_hq[x][y][1],
+                      PerlinNoise::InterpolatedNoise(float(x) * 0.33333334f, float(y) * 0.33333334f));
             // Fractions 0 pick the lattice sample itself.
             if (x % 2 == 0 && y % 2 == 0) {
                 EXPECT_EQ(noise->noise_mq[x][y][0], noise->noise_lq[x / 2][y / 2][0]) << x << "," << y;
