@@ -5,7 +5,8 @@
 
 #include "Renderer/RenderItem.hpp"
 
-enum SwirlixWaveformMode {
+// A fixed underlying type: any int (a touch type, say) is a value, drawn as nothing.
+enum SwirlixWaveformMode : int {
     Circle = 0,
     RadialBlob = 1,
     Blob2 = 2,

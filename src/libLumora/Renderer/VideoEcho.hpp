@@ -4,7 +4,7 @@
 
 #include "Renderer/RenderItem.hpp"
 
-enum Orientation {
+enum Orientation : int {
     Normal = 0,
     FlipX = 1,
     FlipY = 2,
