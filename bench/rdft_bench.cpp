@@ -131,6 +131,11 @@ int main()
     const double ours = benchRdft();
     const double fftw = benchFftw();
     bench::figure("rdft", "FFTW r2c/c2r", ours, fftw, "<= 2x");
+    // The kernel used on processors without AVX2 and FMA, for information.
+    rdftAllowWideVectors(false);
+    const double portable = benchRdft();
+    rdftAllowWideVectors(true);
+    bench::figure("rdft portable kernel", "FFTW r2c/c2r", portable, fftw);
     const double spectrum = benchSpectrum();
     const double spectrumFftw = benchSpectrumFftw();
     bench::figure("PCM add + getSpectrum both channels", "same on FFTW", spectrum, spectrumFftw);

@@ -152,8 +152,16 @@ void PCM::_copyPCM(double* to, int channel, size_t count)
     assert(channel == 0 || channel == 1);
     const float* ring = channel == 0 ? pcmL : pcmR;
     const double scale = 1.0 / level;
-    for (size_t i = 0; i < count; ++i)
-        to[i] = ring[(start + maxsamples - 1 - i % maxsamples) % maxsamples] * scale;
+    // Newest first: from start - 1 down to 0, then on from the end of the ring.
+    size_t i = 0;
+    while (i < count) {
+        const size_t newest = (static_cast<size_t>(start) + maxsamples - 1 - i % maxsamples) % maxsamples;
+        const size_t run = std::min(count - i, newest + 1);
+        const float* from = ring + newest;
+        for (size_t j = 0; j < run; ++j)
+            to[i + j] = from[-static_cast<ptrdiff_t>(j)] * scale;
+        i += run;
+    }
 }
 
 void PCM::_updateFFT()

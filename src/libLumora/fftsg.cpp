@@ -3,9 +3,11 @@
 // real-data step that splits the spectra of the even and odd samples:
 //   E[k] = (Z[k] + conj Z[m-k]) / 2,  O[k] = (Z[k] - conj Z[m-k]) / (2i),
 //   X[k] = E[k] + e^{+2 pi i k / n} O[k],  X[m-k] = conj(E[k] - e^{+2 pi i k / n} O[k]).
-// The complex FFT is an in-place radix-4 decimation in frequency (outputs of each
-// butterfly stored in radix-2 order, so the result is in binary bit-reversed order), an
-// optional last radix-2 stage, then one bit-reversal permutation.
+// The complex FFT is a radix-4 decimation in frequency with an optional last radix-2
+// stage, in two forms: a portable in-place one (outputs of each butterfly stored in
+// radix-2 order, so the result is in bit-reversed order, then one bit-reversal
+// permutation), and, for m <= 1024 on processors with AVX2 and FMA, an autosort one
+// (Stockham) that alternates between `a` and a stack buffer and needs no permutation.
 // Tables: w[0..nw-1] holds cos, sin(2 pi k / (2 nw)) pairs for k < nw/2 (a quarter turn
 // of the largest complex length 2 nw); w[nw..nw+nc-1] holds cos(2 pi k / (4 nc)) for
 // k < nc, which also yields the sines of the real-data step by symmetry.
@@ -16,10 +18,6 @@
 #include <cmath>
 #include <utility>
 
-namespace {
-constexpr double kPi = 3.14159265358979323846;
-}
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -28,6 +26,8 @@ constexpr double kPi = 3.14159265358979323846;
 #endif
 
 namespace {
+
+constexpr double kPi = 3.14159265358979323846;
 
 #if defined(__SSE2__)
 // One complex number in one SSE2 register (re in the low lane).
@@ -182,9 +182,9 @@ void complexFft(int m, double* a, const double* tw, int twStride, int* scratch)
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define LUMORA_FFT_AVX2 1
-// The same radix-4 stages on AVX2 + FMA registers holding two neighbouring complex
-// values, so each butterfly step serves twiddle indices j and j + 1 at once. Chosen at
-// run time when the processor has both extensions.
+// The autosort kernel works on AVX2 + FMA registers holding two neighbouring complex
+// values (two sub-sequences q, q + 1 sharing a twiddle, or in the first pass two
+// indices p, p + 1). Chosen at run time when the processor has both extensions.
 #define LUMORA_AVX2 __attribute__((target("avx2,fma")))
 
 // A twiddle pair prepared for multiplication: real parts and imaginary parts duplicated.

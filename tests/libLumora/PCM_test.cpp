@@ -300,7 +300,7 @@ TEST(PCM, SpectrumRunsTransformOncePerBatch)
     EXPECT_EQ(PCMTestPeer::newsamples(pcm), 0u);
     pcm.getSpectrum(b, CHANNEL_L, 512, 0.0f);
     EXPECT_EQ(0, std::memcmp(a, b, sizeof a));
-    const std::vector<float> second = randomStereo(256, 2);
+    const std::vector<float> second = randomStereo(1324, 2); // start 300: the newest 1024 wrap around the ring
     pcm.addPCMfloat_2ch(second.data(), second.size());
     expectSpectrumMatches(pcm, "after new samples");
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -122,12 +123,32 @@ double bound(int n, double scale)
 // Both kernels: the vector one where the processor has it, and the portable one.
 const bool kWideVectors[] = {true, false};
 
+struct KernelRun {
+    bool wide;
+    int n;
+};
+
+// Every size with each kernel; selects the kernel as it is visited.
+std::vector<KernelRun> runs()
+{
+    std::vector<KernelRun> all;
+    for (bool wide : kWideVectors)
+        for (int n : kSizes)
+            all.push_back({wide, n});
+    return all;
+}
+
+std::string describe(const KernelRun& run)
+{
+    rdftAllowWideVectors(run.wide);
+    return "n " + std::to_string(run.n) + (run.wide ? " wide" : " portable");
+}
+
 TEST(Rdft, ForwardMatchesFftwOnRandomInput)
 {
-    for (bool wide : kWideVectors)
-    for (int n : kSizes) {
-        rdftAllowWideVectors(wide);
-        SCOPED_TRACE(testing::Message() << "n " << n << (wide ? " wide" : " portable"));
+    for (const KernelRun& run : runs()) {
+        SCOPED_TRACE(describe(run));
+        const int n = run.n;
         WorkAreas work(n);
         std::vector<double> a = randomSignal(n, 100 + n);
         const std::vector<double> expected = fftwForward(a);
@@ -139,10 +160,9 @@ TEST(Rdft, ForwardMatchesFftwOnRandomInput)
 
 TEST(Rdft, InverseMatchesFftwOnRandomSpectrum)
 {
-    for (bool wide : kWideVectors)
-    for (int n : kSizes) {
-        rdftAllowWideVectors(wide);
-        SCOPED_TRACE(testing::Message() << "n " << n << (wide ? " wide" : " portable"));
+    for (const KernelRun& run : runs()) {
+        SCOPED_TRACE(describe(run));
+        const int n = run.n;
         WorkAreas work(n);
         std::vector<double> a = randomSignal(n, 200 + n);
         const std::vector<double> expected = fftwInverse(a);
@@ -154,10 +174,9 @@ TEST(Rdft, InverseMatchesFftwOnRandomSpectrum)
 
 TEST(Rdft, RoundTripScalesByHalfLength)
 {
-    for (bool wide : kWideVectors)
-    for (int n : kSizes) {
-        rdftAllowWideVectors(wide);
-        SCOPED_TRACE(testing::Message() << "n " << n << (wide ? " wide" : " portable"));
+    for (const KernelRun& run : runs()) {
+        SCOPED_TRACE(describe(run));
+        const int n = run.n;
         WorkAreas work(n);
         const std::vector<double> x = randomSignal(n, 300 + n);
         std::vector<double> a = x;
@@ -257,15 +276,13 @@ TEST(Rdft, FirstCallBuildsTablesForQuarterLength)
 }
 
 // Tables built for 1024 serve every smaller length without a rebuild.
-TEST(Rdft, TablesOfLargerLengthServeSmallerOnes)
+static void smallerLengthsReuseTables()
 {
-    for (bool wide : kWideVectors) {
-    rdftAllowWideVectors(wide);
     WorkAreas work(1024);
     std::vector<double> big = randomSignal(1024, 1);
     rdft(1024, 1, big.data(), work.ip.data(), work.w.data());
     for (int n : {2, 4, 8, 16, 64, 256, 512}) {
-        SCOPED_TRACE(testing::Message() << "n " << n << (wide ? " wide" : " portable"));
+        SCOPED_TRACE(n);
         std::vector<double> a = randomSignal(n, 400 + n);
         const std::vector<double> expectedForward = fftwForward(a);
         rdft(n, 1, a.data(), work.ip.data(), work.w.data());
@@ -276,5 +293,13 @@ TEST(Rdft, TablesOfLargerLengthServeSmallerOnes)
         EXPECT_EQ(work.ip[0], 256);
         EXPECT_EQ(work.ip[1], 256);
     }
+}
+
+TEST(Rdft, TablesOfLargerLengthServeSmallerOnes)
+{
+    for (bool wide : kWideVectors) {
+        rdftAllowWideVectors(wide);
+        SCOPED_TRACE(wide ? "wide" : "portable");
+        smallerLengthsReuseTables();
     }
 }
