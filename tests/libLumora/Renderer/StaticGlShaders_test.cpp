@@ -162,6 +162,57 @@ TEST(PresetShaderHeader, DeclaresUniformsAndMacros)
     }
 }
 
+// glslang's HLSL front end, as an independent reader of the header: a pixel shader using
+// every macro and uniform behind it must compile to SPIR-V.
+TEST(PresetShaderHeader, CompilesAsHlslWithGlslang)
+{
+    const std::string body = R"(
+sampler2D sampler_main;
+sampler2D sampler_blur1;
+sampler2D sampler_blur2;
+sampler2D sampler_blur3;
+sampler2D sampler_fc_main;
+sampler2D sampler_pc_main;
+sampler2D sampler_fw_main;
+sampler2D sampler_pw_main;
+sampler3D sampler_noisevol_lq;
+float4 PS(float4 _vDiffuse : COLOR, float2 _uv : TEXCOORD0, float2 _rad_ang : TEXCOORD1) : COLOR
+{
+    float3 ret = GetMain(_uv) + GetPixel(_uv) + GetBlur1(_uv) + GetBlur2(_uv) + GetBlur3(_uv);
+    ret += lum(ret) * time * fps * frame * progress;
+    ret += bass + mid + treb + vol + bass_att + mid_att + treb_att + vol_att;
+    ret += q1 + q2 + q3 + q4 + q5 + q6 + q7 + q8 + q9 + q10 + q11 + q12 + q13 + q14 + q15 + q16;
+    ret += q17 + q18 + q19 + q20 + q21 + q22 + q23 + q24 + q25 + q26 + q27 + q28 + q29 + q30 + q31 + q32;
+    ret += aspect.xyz + texsize.xyz + roam_cos.xyz + roam_sin.xyz + slow_roam_cos.xyz + slow_roam_sin.xyz;
+    ret += mip_x + mip_y + mip_xy.x + mip_avg;
+    ret += blur1_min + blur1_max + blur2_min + blur2_max + blur3_min + blur3_max;
+    ret += tex2d(sampler_FC_main, _uv).xyz + tex2d(sampler_PC_main, _uv).xyz;
+    ret += tex2d(sampler_FW_main, _uv).xyz + tex2d(sampler_PW_main, _uv).xyz;
+    ret += tex3d(sampler_noisevol_lq, ret).xyz * (M_PI + M_PI_2 + M_INV_PI_2);
+    ret += rand_frame.xyz + rand_preset.xyz + _c1.xyz;
+    ret += mul(float4(ret, 1), rot_s1) + mul(float4(ret, 1), rot_s2) + mul(float4(ret, 1), rot_s3);
+    ret += mul(float4(ret, 1), rot_s4) + mul(float4(ret, 1), rot_d1) + mul(float4(ret, 1), rot_d2);
+    ret += mul(float4(ret, 1), rot_d3) + mul(float4(ret, 1), rot_d4) + mul(float4(ret, 1), rot_f1);
+    ret += mul(float4(ret, 1), rot_f2) + mul(float4(ret, 1), rot_f3) + mul(float4(ret, 1), rot_f4);
+    ret += mul(float4(ret, 1), rot_vf1) + mul(float4(ret, 1), rot_vf2) + mul(float4(ret, 1), rot_vf3);
+    ret += mul(float4(ret, 1), rot_vf4) + mul(float4(ret, 1), rot_uf1) + mul(float4(ret, 1), rot_uf2);
+    ret += mul(float4(ret, 1), rot_uf3) + mul(float4(ret, 1), rot_uf4) + mul(float4(ret, 1), rot_rand1);
+    ret += mul(float4(ret, 1), rot_rand2) + mul(float4(ret, 1), rot_rand3) + mul(ret, (float3x3)rot_rand4);
+    return float4(ret, 1.0);
+}
+)";
+    const std::string dir = lumora::test::testOutputDir();
+    const std::string path = dir + "/preset_header_probe.hlsl";
+    std::ofstream(path) << StaticGlShaders(false, {3, 3}).GetPresetShaderHeader() << body;
+    const std::string logPath = path + ".log";
+    const int status = std::system(
+        ("glslangValidator -D -V -S frag -e PS -o /dev/null '" + path + "' > '" + logPath + "' 2>&1").c_str());
+    std::ifstream logFile(logPath);
+    std::ostringstream log;
+    log << logFile.rdbuf();
+    EXPECT_EQ(status, 0) << log.str();
+}
+
 // The translator's tests read a copy of the header; this text is the reference.
 TEST(PresetShaderHeader, MatchesTranslatorTestCopy)
 {
