@@ -9,12 +9,27 @@
 #include "Renderer/MotionVectors.hpp"
 #include "Renderer/VideoEcho.hpp"
 
+#include "Renderer/Pipeline.hpp"
+#include "Renderer/Renderer.hpp"
+#include "Renderer/Shape.hpp"
+#include "Renderer/SwirlixWaveform.hpp"
+
 #include <cmath>
 #include <functional>
+#include <type_traits>
 #include <limits>
 #include <memory>
 
 using namespace lumora::test;
+
+// Everything that owns GL objects or raw meshes: a copy would release them twice.
+static_assert(!std::is_copy_constructible_v<Border> && !std::is_copy_assignable_v<Border>);
+static_assert(!std::is_copy_constructible_v<MotionVectors> && !std::is_copy_constructible_v<VideoEcho>);
+static_assert(!std::is_copy_constructible_v<Invert> && !std::is_copy_constructible_v<DarkenCenter>);
+static_assert(!std::is_copy_constructible_v<Shape> && !std::is_copy_assignable_v<Shape>);
+static_assert(!std::is_copy_constructible_v<SwirlixWaveform> && !std::is_copy_assignable_v<SwirlixWaveform>);
+static_assert(!std::is_copy_constructible_v<Pipeline> && !std::is_copy_assignable_v<Pipeline>);
+static_assert(!std::is_copy_constructible_v<Renderer> && !std::is_copy_assignable_v<Renderer>);
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "support/GlContext.hpp"
 
+#include <cmath>
 #include <memory>
 #include <set>
 
@@ -19,6 +20,10 @@ protected:
     {
         GlTest::SetUp();
         renderer = std::make_unique<Renderer>(256, 256, 16, 12, &music, "", "", "", "");
+        std::vector<float> tone(4096);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.5f * static_cast<float>(std::sin(static_cast<double>(i) * 0.05));
+        pcm.addPCMfloat(tone.data(), tone.size());
     }
     void TearDown() override
     {
@@ -110,6 +115,10 @@ TEST_F(RendererTouchTest, NewWavesTakeTheTouchSettings)
     // A type outside the modes is kept and draws nothing: the frame goes on.
     renderer->touch(0.1f, 0.1f, 3, 42);
     renderer->touch(0.6f, 0.1f, 3, -2);
+    renderer->touch(0.3f, 0.3f, 3, Line);
+    renderer->touch(0.7f, 0.6f, 3, RadialBlob);
+    for (auto& w : renderer->waveformList)
+        w->a = 1.0f; // visible in the saved frame
     Pipeline pipe;
     pipe.screenDecay = 1.0f;
     PipelineContext context;
