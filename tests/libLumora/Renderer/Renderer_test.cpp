@@ -307,6 +307,50 @@ TEST_F(RendererTest, FrameWithEveryItemTypeAndCompositeItems)
         ASSERT_NEAR(after[i], 255 - before[i], 1) << "byte " << i;
 }
 
+TEST_F(RendererTest, PresetCompositeShaderDrawsTheGridLikeThePlainQuad)
+{
+    // A smooth image: red grows to the right, green upwards.
+    std::vector<uint8_t> image(static_cast<size_t>(T()) * T() * 4, 255);
+    for (int y = 0; y < T(); ++y)
+        for (int x = 0; x < T(); ++x) {
+            uint8_t* px = &image[(static_cast<size_t>(y) * T() + x) * 4];
+            px[0] = static_cast<uint8_t>(x);
+            px[1] = static_cast<uint8_t>(y);
+            px[2] = 0;
+        }
+    setMainImage(image);
+    renderer->RenderFrameOnlyPass1(pipe, context);
+    renderer->RenderFrameOnlyPass2(pipe, context, 0, 0, 0);
+    const auto plain = gl().readPixels();
+
+    // A pass-through composite program standing in for a translated preset shader.
+    const char* vs = "#version 330\n"
+                     "layout(location = 0) in vec2 p;\nlayout(location = 2) in vec2 uv;\nout vec2 t;\n"
+                     "void main(){ t = uv; gl_Position = vec4(p, 0.0, 1.0); }\n";
+    const char* fs = "#version 330\nin vec2 t;\nuniform sampler2D sampler_main;\nout vec4 c;\n"
+                     "void main(){ c = texture(sampler_main, t); }\n";
+    std::string log;
+    const GLuint program = buildProgram(vs, fs, &log);
+    ASSERT_NE(program, 0u) << log;
+    Texture* main = renderer->textureManager->getTextures().at("main");
+    pipe.compositeShader.textures["main"] = {main, main->getSampler(GL_CLAMP_TO_EDGE, GL_LINEAR)};
+    renderer->shaderEngine.programID_presetComp = program; // the engine owns it from here
+    renderer->shaderEngine.presetCompShaderLoaded = true;
+    Invert invert; // composite items are not drawn over a preset composite shader
+    pipe.compositeDrawables.push_back(&invert);
+
+    setMainImage(image);
+    renderer->RenderFrameOnlyPass1(pipe, context);
+    renderer->RenderFrameOnlyPass2(pipe, context, 0, 0, 0);
+    gl().savePng("frame_composite_grid.png");
+    const auto shaded = gl().readPixels();
+    for (size_t i = 0; i < shaded.size(); i += 4) {
+        ASSERT_NEAR(shaded[i], plain[i], 2) << "pixel " << i / 4;
+        ASSERT_NEAR(shaded[i + 1], plain[i + 1], 2) << "pixel " << i / 4;
+    }
+    EXPECT_EQ(glErrors(), "");
+}
+
 TEST_F(RendererTest, CompositeGridCoversEveryWindowPixelExactlyOnce)
 {
     const Renderer::composite_shader_vertex& v0 = renderer->m_comp_verts[0];
