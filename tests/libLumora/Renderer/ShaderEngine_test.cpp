@@ -395,6 +395,52 @@ TEST_F(ShaderEngineTest, WarpShaderGetsEveryUniformOfTheFrame)
     EXPECT_FALSE(glIsProgram(program));
 }
 
+// The 1.20 dialect: the same uploads (3x4 matrices included) reach a GLSL 1.20 program.
+class ShaderEngineGl21Test : public GlTest {
+protected:
+    lumora::test::GlProfile profile() const override { return lumora::test::GlProfile::Compat21; }
+};
+
+TEST_F(ShaderEngineGl21Test, WarpShaderGetsUniformsInGlsl120)
+{
+    ShaderEngine engine;
+    BeatDetect beat(nullptr);
+    beat.vol = 40.0f;
+    engine.setParams(512, 800, &beat, nullptr);
+    engine.reset();
+    const auto shaders = StaticGlShaders::Get();
+    ASSERT_EQ(shaders->VersionHeader(), "#version 120");
+    const std::string fragment = "#version 120\nvarying vec4 frag_COLOR;\nvarying vec4 frag_TEXCOORD0;\n"
+                                 "varying vec2 frag_TEXCOORD1;\nuniform vec4 _c0;\nuniform vec4 _c3;\n"
+                                 "uniform mat3x4 rot_s1;\nuniform vec4 _qh;\n"
+                                 "void main(){ gl_FragData[0] = frag_COLOR + frag_TEXCOORD0 + _c0 + _c3 + _qh"
+                                 " + rot_s1 * vec3(frag_TEXCOORD1, 1.0); }\n";
+    const GLuint program = ShaderEngine::CompileShaderProgram(shaders->GetPresetWarpVertexShader(), fragment, "Warp");
+    ASSERT_NE(program, 0u);
+    engine.programID_presetWarp = program;
+    engine.presetWarpShaderLoaded = true;
+    engine.uniform_vertex_transf_warp_shader = glGetUniformLocation(program, "vertex_transformation");
+
+    Pipeline pipeline;
+    pipeline.q[31] = 9.5f;
+    PipelineContext context;
+    context.fps = 60;
+    context.time = 2.0f;
+    context.presetStartTime = 0.0f;
+    context.frame = 1;
+    context.progress = 0.0f;
+    Shader shader;
+    EXPECT_TRUE(engine.enableWarpShader(shader, pipeline, context, glm::mat4(1.0f)));
+
+    expectNear4(uniform4(program, "_c0"), {0.64, 1.0, 1.0 / 0.64, 1.0}, 1e-5, "_c0");
+    expectNear4(uniform4(program, "_c3"), {0, 0, 0, 0.4}, 1e-6, "_c3");
+    EXPECT_EQ(uniform4(program, "_qh")[3], 9.5f);
+    const glm::vec3 a = engine.rot_base[0] + 2.0f * engine.rot_speed[0];
+    expectRotationUniform(program, "rot_s1",
+                          expectedRotation(a.x, a.y, a.z, engine.xlate[0].x, engine.xlate[0].y, engine.xlate[0].z));
+    glUseProgram(0);
+}
+
 // Units go to the shader's textures in key order, only to those the program samples;
 // every texture gets its size under its key and under its own name.
 TEST_F(ShaderEngineTest, SetupTexturesBindsUnitsSamplersAndSizes)

@@ -213,19 +213,19 @@ float4 PS(float4 _vDiffuse : COLOR, float2 _uv : TEXCOORD0, float2 _rad_ang : TE
     EXPECT_EQ(status, 0) << log.str();
 }
 
-// The translator's tests read a copy of the header; this text is the reference.
+// The translator's tests read a copy of the header; this text is the reference. The
+// reference is written to the test output folder, ready to replace a missing or stale copy.
 TEST(PresetShaderHeader, MatchesTranslatorTestCopy)
 {
     const std::string header = StaticGlShaders(false, {3, 3}).GetPresetShaderHeader();
+    const std::string reference = lumora::test::testOutputDir() + "/preset_header.hlsl";
+    std::ofstream(reference, std::ios::binary) << header;
     std::ifstream in(kHeaderTestData, std::ios::binary);
-    if (!in) {
-        std::ofstream out(lumora::test::testOutputDir() + "/preset_header.hlsl", std::ios::binary);
-        out << header;
-        GTEST_SKIP() << "no copy at " << kHeaderTestData << "; wrote the reference to the test output folder";
-    }
+    if (!in)
+        GTEST_SKIP() << "no copy at " << kHeaderTestData << "; the reference is " << reference;
     std::ostringstream copy;
     copy << in.rdbuf();
-    EXPECT_EQ(copy.str(), header);
+    EXPECT_EQ(copy.str(), header) << "the copy is stale: replace " << kHeaderTestData << " with " << reference;
 }
 
 // ---- The nine texts on real compilers ----
@@ -347,6 +347,7 @@ TEST(BuiltinPrograms, CompileAndLinkGlslEs300OnGles3)
 {
     GlContext context(GlProfile::Gles3, 64, 64);
     const StaticGlShaders shaders(true);
+    EXPECT_EQ(shaders.Version().major, 3) << glGetString(GL_SHADING_LANGUAGE_VERSION);
     EXPECT_EQ(shaders.VersionHeader(), "#version 300 es");
     EXPECT_EQ(shaders.GetGlslGeneratorVersion(), GLSLGeneratorVersion::Version_300_ES);
     expectProgramsLink(shaders);
