@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,27 @@ public:
 private:
     GLuint colored_ = 0;
     GLuint textured_ = 0;
+};
+
+// A GL test with both programs built, the viewport on the whole 256 x 256 context and
+// the renderer's resting blend state (source alpha, one minus source alpha).
+class ItemTest : public GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        programs = std::make_unique<ItemPrograms>();
+        glViewport(0, 0, contextWidth(), contextHeight());
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    void TearDown() override
+    {
+        programs.reset();
+        GlTest::TearDown();
+    }
+
+    std::unique_ptr<ItemPrograms> programs;
 };
 
 // A 2D RGBA8 texture with nearest filtering and clamp to edge (rows bottom first).

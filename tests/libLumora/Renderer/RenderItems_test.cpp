@@ -18,7 +18,6 @@
 #include <functional>
 #include <type_traits>
 #include <limits>
-#include <memory>
 
 using namespace lumora::test;
 
@@ -33,22 +32,8 @@ static_assert(!std::is_copy_constructible_v<Renderer> && !std::is_copy_assignabl
 
 namespace {
 
-class RenderItemTest : public GlTest {
+class RenderItemTest : public ItemTest {
 protected:
-    void SetUp() override
-    {
-        GlTest::SetUp();
-        programs = std::make_unique<ItemPrograms>();
-        glViewport(0, 0, W, H);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    }
-    void TearDown() override
-    {
-        programs.reset();
-        GlTest::TearDown();
-    }
-
     int litPixels() const
     {
         auto img = const_cast<RenderItemTest*>(this)->gl().readPixels();
@@ -60,7 +45,6 @@ protected:
 
     static constexpr int W = 256;
     static constexpr int H = 256;
-    std::unique_ptr<ItemPrograms> programs;
 };
 
 int level(double v) { return static_cast<int>(std::lround(v * 255.0)); }

@@ -7,7 +7,6 @@
 #include "Renderer/TextureManager.hpp"
 
 #include <cmath>
-#include <memory>
 
 using namespace lumora::test;
 
@@ -50,22 +49,8 @@ double insideMargin(const Corners& c, double px, double py)
     return margin;
 }
 
-class ShapeTest : public GlTest {
+class ShapeTest : public ItemTest {
 protected:
-    void SetUp() override
-    {
-        GlTest::SetUp();
-        programs = std::make_unique<ItemPrograms>();
-        glViewport(0, 0, W, H);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    }
-    void TearDown() override
-    {
-        programs.reset();
-        GlTest::TearDown();
-    }
-
     // Draws a white opaque shape over black and compares every pixel with the mask.
     void expectMask(Shape& shape, RenderContext& rc, double k, const std::string& png = "")
     {
@@ -89,8 +74,6 @@ protected:
             }
         EXPECT_GT(inside, 100);
     }
-
-    std::unique_ptr<ItemPrograms> programs;
 };
 
 } // namespace

@@ -11,7 +11,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
-#include <memory>
 
 using namespace lumora::test;
 
@@ -19,15 +18,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-class WaveformTest : public GlTest {
+class WaveformTest : public ItemTest {
 protected:
     void SetUp() override
     {
-        GlTest::SetUp();
-        programs = std::make_unique<ItemPrograms>();
-        glViewport(0, 0, 256, 256);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        ItemTest::SetUp();
         // 2048 stereo frames: a sine of period 200 samples left, a ramp right.
         std::vector<float> frames;
         for (int i = 0; i < 2048; ++i) {
@@ -37,11 +32,6 @@ protected:
         pcm.addPCMfloat_2ch(frames.data(), frames.size());
         rc = programs->context(pass1Ortho());
         rc.beatDetect = &music;
-    }
-    void TearDown() override
-    {
-        programs.reset();
-        GlTest::TearDown();
     }
 
     // The 512 newest samples as the waveforms read them.
@@ -71,7 +61,6 @@ protected:
 
     PCM pcm;
     BeatDetect music{&pcm};
-    std::unique_ptr<ItemPrograms> programs;
     RenderContext rc;
 };
 
