@@ -24,6 +24,16 @@ inline float finiteOrZero(float v)
     return std::isfinite(v) ? v : 0.0f;
 }
 
+// Newest first: to[i] = ring[(start - 1 - i) mod maxsamples] / level, in double.
+template <typename T>
+void copyNewest(T* to, const float* ring, size_t start, double level, size_t count)
+{
+    constexpr size_t n = PCM::maxsamples;
+    const double scale = 1.0 / level;
+    for (size_t i = 0; i < count; ++i)
+        to[i] = static_cast<T>(ring[(start + n - 1 - i % n) % n] * scale);
+}
+
 } // namespace
 
 PCM::PCM()
@@ -141,27 +151,13 @@ void PCM::_copyPCM(float* to, int channel, size_t count)
 {
     assert(channel == 0 || channel == 1);
     assert(count < maxsamples);
-    const float* ring = channel == 0 ? pcmL : pcmR;
-    const double scale = 1.0 / level;
-    for (size_t i = 0; i < count; ++i)
-        to[i] = static_cast<float>(ring[(start + maxsamples - 1 - i) % maxsamples] * scale);
+    copyNewest(to, channel == 0 ? pcmL : pcmR, static_cast<size_t>(start), level, count);
 }
 
 void PCM::_copyPCM(double* to, int channel, size_t count)
 {
     assert(channel == 0 || channel == 1);
-    const float* ring = channel == 0 ? pcmL : pcmR;
-    const double scale = 1.0 / level;
-    // Newest first: from start - 1 down to 0, then on from the end of the ring.
-    size_t i = 0;
-    while (i < count) {
-        const size_t newest = (static_cast<size_t>(start) + maxsamples - 1 - i % maxsamples) % maxsamples;
-        const size_t run = std::min(count - i, newest + 1);
-        const float* from = ring + newest;
-        for (size_t j = 0; j < run; ++j)
-            to[i + j] = from[-static_cast<ptrdiff_t>(j)] * scale;
-        i += run;
-    }
+    copyNewest(to, channel == 0 ? pcmL : pcmR, static_cast<size_t>(start), level, count);
 }
 
 void PCM::_updateFFT()
