@@ -131,6 +131,17 @@ inline void putGreyRamp(int w, int h)
     putPixels(w, h, px);
 }
 
+// The first `count` values of type T in array buffer `vbo` (what an item last uploaded).
+template <typename T>
+std::vector<T> bufferContents(GLuint vbo, size_t count)
+{
+    std::vector<T> out(count);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(T)), out.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return out;
+}
+
 inline void clearTo(float r, float g, float b, float a)
 {
     glClearColor(r, g, b, a);

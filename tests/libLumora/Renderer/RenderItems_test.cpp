@@ -176,10 +176,7 @@ TEST_F(RenderItemTest, MotionVectorCountsFollowTheTruncatedGrid)
     clearTo(0, 0, 0, 1);
     mv.Draw(rc);
     gl().savePng("item_motion_vectors.png");
-    std::vector<float> buf(192 * 2);
-    glBindBuffer(GL_ARRAY_BUFFER, mv.m_vboID);
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(buf.size() * sizeof(float)), buf.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    const std::vector<float> buf = bufferContents<float>(mv.m_vboID, 192 * 2);
     EXPECT_FLOAT_EQ(buf[0], 0.02f);
     EXPECT_FLOAT_EQ(buf[1], 0.02f);
     EXPECT_FLOAT_EQ(buf[2], 0.02f);                // second point: same column,

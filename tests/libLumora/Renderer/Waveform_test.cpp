@@ -43,15 +43,6 @@ protected:
         pcm.getPCM(R.data(), CHANNEL_R, 512, smoothing);
     }
 
-    static std::vector<float> bufferFloats(GLuint vbo, size_t count)
-    {
-        std::vector<float> out(count);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(float)), out.data());
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        return out;
-    }
-
     static glm::vec4 constantColour()
     {
         GLfloat c[4] = {};
@@ -109,7 +100,7 @@ TEST_F(WaveformTest, CustomWaveHandsTheCallbackPositionsAndScaledSamples)
             EXPECT_EQ(wave.seen[i].music, &music);
         }
         // Drawn with y flipped and alpha faded; the stored points keep the callback's.
-        auto buf = bufferFloats(wave.m_vboID, static_cast<size_t>(c.samples) * 6);
+        auto buf = bufferContents<float>(wave.m_vboID, static_cast<size_t>(c.samples) * 6);
         for (int i = 0; i < c.samples; ++i) {
             EXPECT_FLOAT_EQ(buf[i * 6 + 0], c.positions[static_cast<size_t>(i)]);
             EXPECT_FLOAT_EQ(buf[i * 6 + 1], 1.0f - wave.points[static_cast<size_t>(i)].y);
@@ -316,7 +307,7 @@ TEST_F(WaveformTest, BuiltInModesDrawThePointsOfTheirFormulas)
 
         // The buffer holds the last pass's wave.
         const std::vector<float>& last = e.two ? e.wave2 : e.wave1;
-        auto buf = bufferFloats(wave.m_vboID, static_cast<size_t>(e.samples) * 2);
+        auto buf = bufferContents<float>(wave.m_vboID, static_cast<size_t>(e.samples) * 2);
         for (size_t i = 0; i < buf.size(); ++i)
             ASSERT_NEAR(buf[i], last[i], 2e-4) << "float " << i;
         for (size_t i = 0; i < e.wave1.size(); ++i)
