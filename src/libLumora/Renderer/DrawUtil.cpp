@@ -27,6 +27,13 @@ void setLineWidth(float width)
     glLineWidth(atLeastOne(width));
 }
 
+void positionOnlyLayout()
+{
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+}
+
 void useColoredProgram(const RenderContext& context, const glm::mat4& matrix)
 {
     glUseProgram(context.programID_v2f_c4f);

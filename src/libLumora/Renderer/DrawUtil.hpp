@@ -25,6 +25,10 @@ float atLeastOne(float size);
 // glLineWidth with atLeastOne.
 void setLineWidth(float width);
 
+// Layout of items drawn in one constant colour: attribute 0 two tightly packed floats
+// (x, y) from the bound buffer, attribute 1 (colour) off so glVertexAttrib4f sets it.
+void positionOnlyLayout();
+
 // Uses the coloured program with `matrix` as its transformation.
 void useColoredProgram(const RenderContext& context, const glm::mat4& matrix);
 // Uses the textured program with `matrix` and sampler unit 0.
