@@ -13,13 +13,6 @@ using namespace exprbuild;
 
 namespace {
 
-bool same_float(float a, float b)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 struct Vars {
     FloatVar x{"x", 0.7f}, y{"y", -1.3f}, z{"z", 2.5f}, w{"w", 4.0f};
 };
