@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../libLumora/SwirlixPresetFactory/ExprBuild.hpp"
+#include "../support/ExprBuild.hpp"
 
 using namespace exprbuild;
 

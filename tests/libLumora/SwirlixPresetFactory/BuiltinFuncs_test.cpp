@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "libLumora/SwirlixPresetFactory/ExprBuild.hpp"
+#include "support/ExprBuild.hpp"
 
 using namespace exprbuild;
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <random>
 
-#include "libLumora/SwirlixPresetFactory/ExprBuild.hpp"
+#include "support/ExprBuild.hpp"
 
 using namespace exprbuild;
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "SwirlixPresetFactory/PresetFrameIO.hpp"
-#include "libLumora/SwirlixPresetFactory/ExprBuild.hpp"
+#include "support/ExprBuild.hpp"
 
 using namespace exprbuild;
 
