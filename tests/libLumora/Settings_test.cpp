@@ -4,6 +4,7 @@
 #include "Lumora.hpp"
 
 #include "support/TempDir.hpp"
+#include "support/TextConfig.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,7 @@ using Settings = Lumora::Settings;
 
 namespace {
 
-struct TextConfig : ConfigFile {
-    explicit TextConfig(const std::string& text)
-    {
-        sentry = "EndConfigFile";
-        std::istringstream in(text);
-        in >> *this;
-    }
-};
+using lumora::test::TextConfig;
 
 std::string slurp(const fs::path& p)
 {
