@@ -634,15 +634,14 @@ bool HLSLParser::ParseStatementBody(HLSLStatement*& statement, const HLSLType& r
     }
     if (Accept(HLSLToken_Return)) {
         HLSLReturnStatement* returnStatement = m_tree->AddNode<HLSLReturnStatement>(fileName, line);
-        if (!Accept(';')) {
+        HLSLType valueType(HLSLBaseType_Void);
+        if (m_tokenizer.GetToken() != ';') {
             if (!ParseExpression(returnStatement->expression)) return false;
-            if (!CheckTypeCast(returnStatement->expression->expressionType, returnType)) return false;
-            statement = returnStatement;
-            return Expect(';');
+            valueType = returnStatement->expression->expressionType;
         }
-        if (!CheckTypeCast(HLSLType(HLSLBaseType_Void), returnType)) return false;
+        if (!CheckTypeCast(valueType, returnType)) return false;
         statement = returnStatement;
-        return true;
+        return Expect(';');
     }
 
     HLSLDeclaration* declaration = nullptr;

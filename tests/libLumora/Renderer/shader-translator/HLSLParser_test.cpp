@@ -122,7 +122,7 @@ TEST(HLSLParser, TypesExpressions)
         {"mul(v4, m43)", "float3"},
         {"lerp(v3, v3, 0.5)", "float3"},
         {"dot(v3, v3)", "float"},
-        {"any(b3)", "bool"},
+        {"any(v3)", "bool"},
         {"sincos(a, b, c)", "void"},
         {"asuint(a)", "uint"},
         {"1", "int"},
@@ -426,6 +426,170 @@ TEST(HLSLParser, BuildsTheIntrinsicTable)
     EXPECT_EQ(mul, 73);
     EXPECT_EQ(any, 22);
     EXPECT_EQ(tex, 22);
+}
+
+} // namespace
+
+namespace {
+
+struct ErrorCase {
+    const char* source;
+    const char* printed; // the whole output: "file(line) : message\n"
+};
+
+// Every message the parser prints, with its text and line.
+TEST(HLSLParser, ReportsEachErrorWithItsLine)
+{
+    const ErrorCase cases[] = {
+        {"float f()\n{\n  return 1.0\n}", "test.fx(4) : Syntax error: expected ';' near '}'\n"},
+        {"float f(float2 v) { return v.x; }\nvoid g() {\n  float x = f(1;\n}", "test.fx(3) : Syntax error: expected ',' near ';'\n"},
+        {"void g() {\n  int i = (1 + 2;\n}", "test.fx(2) : Syntax error: expected ')' near ';'\n"},
+        {"float a[2];\nvoid g() {\n  float x = a[0;\n}", "test.fx(3) : Syntax error: expected ']' near ';'\n"},
+        {"\nsampler2D<float s;", "test.fx(2) : Syntax error: expected '>' near 's'\n"},
+        {"[unroll(4)]\nvoid f() {}", "test.fx(1) : Syntax error: expected ']' near '('\n"},
+        {"struct\n{ float a; };", "test.fx(2) : Syntax error: expected identifier near '{'\n"},
+        {"void f() {\n  float x = 1 + ;\n}", "test.fx(2) : Syntax error: expected identifier near ';'\n"},
+        {"void f() {\n  float x = 1;", "test.fx(2) : Unexpected end of file while looking for '}'\n"},
+        {"struct S {\n  float a;", "test.fx(2) : Unexpected end of file while looking for '}'\n"},
+        {"void f(float a,\n  float b", "test.fx(2) : Unexpected end of file while looking for ')'\n"},
+        {"struct S { float a; };\nstruct S { float b; };", "test.fx(2) : struct S already defined\n"},
+        {"cbuffer C {\n  x;\n};", "test.fx(2) : Expected variable declaration\n"},
+        {"void f() {}\nvoid f() {}", "test.fx(2) : Duplicate function definition\n"},
+        {"struct S {\n  x;\n};", "test.fx(2) : Expected declaration\n"},
+        {"void f(float a,\n  b) {}", "test.fx(2) : Expected declaration\n"},
+        {"void f() {\n  return 1.0;\n}", "test.fx(2) : Cannot implicitly convert from 'float' to 'void'\n"},
+        {"float f() {\n  return;\n}", "test.fx(2) : Cannot implicitly convert from 'void' to 'float'\n"},
+        {"struct S { float a; };\nvoid f(S s) {\n  float x;\n  x = s;\n}", "test.fx(4) : Cannot implicitly convert from 'S' to 'float'\n"},
+        {"void f(float4x4 m, float4 v) {\n  float4 r = m * v;\n}",
+         "test.fx(2) : binary '*' : no global operator found which takes types 'float4x4' and 'float4' (or there is no "
+         "acceptable conversion)\n"},
+        {"void f(float a, float b) {\n  float r = a & b;\n}",
+         "test.fx(2) : binary '&' : no global operator found which takes types 'float' and 'float' (or there is no "
+         "acceptable conversion)\n"},
+        {"void f(bool c, float3 a, float4x4 b) {\n  float3 r = c ? a : b;\n}",
+         "test.fx(2) : ':' no possible conversion from 'float4x4' to 'float3'\n"},
+        {"void f() {\n  float r = y;\n}", "test.fx(2) : Undeclared identifier 'y'\n"},
+        {"void f() {\n  float r = y(1);\n}", "test.fx(2) : Undeclared identifier 'y'\n"},
+        {"struct S { float a; };\nvoid f(S s) {\n  float r = s.b;\n}", "test.fx(3) : Couldn't access 'b'\n"},
+        {"void f(float4x4 m) {\n  float r = m._00;\n}", "test.fx(2) : Couldn't access '_00'\n"},
+        {"void f(float2 v) {\n  float r = v.xyzwx;\n}", "test.fx(2) : Invalid swizzle 'xyzwx'\n"},
+        {"void f(float4x4 m) {\n  float4 r = m._11_12_13_14_21;\n}", "test.fx(2) : Invalid swizzle '_11_12_13_14_21'\n"},
+        {"void f(float a) {\n  float r = a[0];\n}",
+         "test.fx(2) : array, matrix, vector, or indexable object type expected in index expression\n"},
+        {"void f(float2 v) {\n  float r = v.x(1);\n}", "test.fx(2) : Expected function identifier\n"},
+        {"\nsampler2D<int> s;", "test.fx(2) : Expected half or float.\n"},
+        {"void f(float a) {\n  float r = sin(a, a);\n}",
+         "test.fx(2) : 'sin' no overloaded function matched all of the arguments\n"},
+        {"float h(float a, int b) { return a; }\nfloat h(int a, float b) { return a; }\nvoid f() {\n  float r = h(1, 1);\n}",
+         "test.fx(4) : 'h' 2 overloads have similar conversions\n"},
+        {"void f(float a) {\n  int r = ~a;\n}",
+         "test.fx(2) : unary '~' : no global operator found which takes type 'float' (or there is no acceptable "
+         "conversion)\n"},
+        // Effects.
+        {"technique T {\n  pass P { Frobnicate = 1; }\n}", "test.fx(2) : Syntax error: unexpected identifier 'Frobnicate'\n"},
+        {"technique T {\n  pass P { CullMode = Sideways; }\n}",
+         "test.fx(2) : Syntax error: unexpected value 'Sideways' for state 'CullMode'\n"},
+        {"technique T {\n  pass P { AlphaRef = 0.5; }\n}", "test.fx(2) : Syntax error: expected integer near 'AlphaRef'\n"},
+        {"technique T {\n  pass P { DepthBias = 1; }\n}", "test.fx(2) : Syntax error: expected float near 'DepthBias'\n"},
+        {"technique T {\n  pass P { ZEnable = Maybe; }\n}", "test.fx(2) : Syntax error: expected bool near 'Maybe'\n"},
+        {"technique T {\n  pass P { ColorWriteEnable = 0.5; }\n}",
+         "test.fx(2) : Syntax error: expected color mask near 'ColorWriteEnable'\n"},
+        {"technique T {\n  pass P { PixelShader = ps_3_0; }\n}",
+         "test.fx(2) : Syntax error: unexpected identifier 'ps_3_0' expected compile statement\n"},
+        {"technique T {\n  pass P { PixelShader = 1; }\n}", "test.fx(2) : Syntax error: expected identifier near '1'\n"},
+        {"technique T {\n  pass P { CullMode = 1; }\n}", "test.fx(2) : Syntax error: expected identifier near '1'\n"},
+        {"technique T {\n  pass P { ZEnable 1; }\n}", "test.fx(2) : Syntax error: expected '=' near '1'\n"},
+        {"technique T {\n  pass P { PixelShader = compile ps_3_0 main()", "test.fx(2) : Syntax error: expected ';' near '<eof>'\n"},
+        {"\nsampler2D s = 1;", "test.fx(2) : Syntax error: expected 'sampler_state' near '1'\n"},
+        {"\nsampler2D s = sampler_state { MipMapLodBias = -1.0; };", "test.fx(2) : Syntax error: expected float near 'MipMapLodBias'\n"},
+        {"technique T {\n  ;", "test.fx(2) : Syntax error: expected 'pass' near ';'\n"},
+        {"technique T {\n  pass P {", "test.fx(2) : Unexpected end of file while looking for '}'\n"},
+        {"technique\n{ pass P {} }", "test.fx(2) : Syntax error: expected identifier near '{'\n"},
+        {"stage\n{ }", "test.fx(2) : Syntax error: expected identifier near '{'\n"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.source);
+        auto parsed = Parse(c.source);
+        EXPECT_FALSE(parsed->ok);
+        EXPECT_EQ(parsed->printed, c.printed);
+    }
+}
+
+TEST(HLSLParser, ReadsEffectBlocks)
+{
+    auto parsed = Parse("technique T { pass P { ZEnable = true; CullMode = ccw; AlphaRef = 128; } pass { } }\n"
+                        "technique U { pass { ColorWriteEnable = Red | Green | 8; SeparateAlphaBlendEanble = True;\n"
+                        "  SeparateAlphaBlendEnable = false; PixelShader = compile ps_3_0 main(); DepthBias = 0.5; } }\n"
+                        "pipeline { DepthFunc = Less; BlendMode = Multiply2; }\n"
+                        "sampler2D s = sampler_state { AddressU = Clamp; MipMapLodBias = 1.0; sRGBTexture = 1; };\n"
+                        "stage S { float x = 1; }\n");
+    ASSERT_TRUE(parsed->ok) << parsed->printed;
+    Vx::HLSLTechnique* t = parsed->tree->FindTechnique("T");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->numPasses, 2);
+    EXPECT_STREQ(t->passes->name, "P");
+    ASSERT_EQ(t->passes->numStateAssignments, 3);
+    const Vx::HLSLStateAssignment* a = t->passes->stateAssignments;
+    const int values[3][2] = {{7, 1}, {22, 3}, {24, 128}};
+    for (const auto& v : values) {
+        EXPECT_EQ(a->d3dRenderState, v[0]);
+        EXPECT_EQ(a->iValue, v[1]);
+        a = a->nextStateAssignment;
+    }
+    Vx::HLSLTechnique* u = parsed->tree->FindTechnique("U");
+    ASSERT_NE(u, nullptr);
+    a = u->passes->stateAssignments;
+    EXPECT_EQ(a->iValue, 11);
+    EXPECT_EQ(a->nextStateAssignment->d3dRenderState, 206);
+    EXPECT_EQ(a->nextStateAssignment->iValue, 1);
+    EXPECT_EQ(a->nextStateAssignment->nextStateAssignment->d3dRenderState, 206);
+    EXPECT_EQ(a->nextStateAssignment->nextStateAssignment->iValue, 0);
+    EXPECT_EQ(u->passes->numStateAssignments, 5);
+    Vx::HLSLPipeline* p = parsed->tree->FindFirstPipeline();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->stateAssignments->iValue, 1);
+    EXPECT_EQ(p->stateAssignments->nextStateAssignment->iValue, 5);
+    auto* s = parsed->tree->FindGlobalDeclaration("s");
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->assignment->nodeType, Vx::HLSLNodeType_SamplerState);
+    auto* state = static_cast<Vx::HLSLSamplerState*>(s->assignment);
+    EXPECT_EQ(state->numStateAssignments, 3);
+    EXPECT_FLOAT_EQ(state->stateAssignments->nextStateAssignment->fValue, 1.0f);
+}
+
+// Hostile text ends with an error instead of exhausting the stack.
+TEST(HLSLParser, BoundsNesting)
+{
+    const int depth = 100000;
+    const std::string cases[] = {
+        "void f() {" + std::string(depth, '{'),
+        "float f() { return " + std::string(depth, '(') + "1;}",
+        "float f() { return " + std::string(depth, '-') + "1;}",
+        "float f(float a) { a = " + [] {
+            std::string s;
+            for (int i = 0; i < depth; ++i) s += "a = ";
+            return s;
+        }() + "1; return a; }",
+        "float f(bool c) { return " + [] {
+            std::string s;
+            for (int i = 0; i < depth; ++i) s += "c ? 1 : ";
+            return s;
+        }() + "0; }",
+        "void f(float a) { " + [] {
+            std::string s;
+            for (int i = 0; i < depth; ++i) s += "if (a) a = 1; else ";
+            return s;
+        }() + "a = 0; }",
+        "float a[1] = " + std::string(depth, '{'),
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        auto parsed = Parse(text);
+        EXPECT_FALSE(parsed->ok);
+        EXPECT_NE(parsed->printed.find("Nesting too deep (more than 128 levels)"), std::string::npos) << parsed->printed;
+    }
+    // Ordinary depths stay well inside the bound.
+    EXPECT_TRUE(Parse("float f(float a) { return " + std::string(40, '(') + "a" + std::string(40, ')') + "; }")->ok);
 }
 
 } // namespace
