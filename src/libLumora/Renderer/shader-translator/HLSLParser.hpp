@@ -11,6 +11,12 @@
 
 namespace Vx {
 
+struct EffectState;
+
+// Cost of converting a value of type from to type to: -1 none, 0 the same type, larger
+// values cost more (a truncation adds 64). Array sizes are folded through tree.
+int GetTypeCastRank(HLSLTree* tree, const HLSLType& from, const HLSLType& to);
+
 class HLSLParser {
 public:
     // Bounds that keep hostile shader text from exhausting the stack, time or memory.
@@ -34,7 +40,109 @@ public:
     // error of this parser was. The macros stay in the parser.
     bool ApplyPreprocessor(const char* fileName, const char* text, size_t length, std::string& result);
 
+    // Parses preprocessed text (length bytes, NUL at text[length]) and appends every
+    // top-level statement to the tree's root. False after an error, which has been printed.
+    bool Parse(const char* fileName, const char* text, size_t length);
+
+    // Blocks, statements, if chains and expression groups nested deeper than this fail
+    // with an error instead of exhausting the stack.
+    static const int s_maxNestingDepth = 128;
+
 private:
+    // Result of a parse step that may not apply to the current token (effect blocks).
+    enum ParseResult { ParseResult_NotHere, ParseResult_Parsed, ParseResult_Failed };
+
+    // Tokens (HLSLParserDeclarations.cpp).
+    bool Accept(int token);
+    bool Accept(const char* word);
+    bool Expect(int token);
+    bool Expect(const char* word);
+    bool AcceptIdentifier(const char*& name);
+    bool ExpectIdentifier(const char*& name);
+    bool AcceptFloat(float& value);
+    bool AcceptInt(int& value);
+    bool CheckForUnexpectedEndOfStream(int endToken);
+    int GetLineNumber() const;
+    const char* GetFileName();
+    // Whether the token after the current one can start a type (a type word, a type or
+    // interpolation modifier, or a struct name), without moving.
+    bool NextTokenStartsType() const;
+    // Counts one nesting level; false (with the error) past s_maxNestingDepth.
+    bool EnterNesting();
+    void LeaveNesting() { --m_nesting; }
+
+    // Top level, declarations and statements (HLSLParserDeclarations.cpp).
+    bool ParseTopLevel(HLSLStatement*& statement);
+    bool ParseStruct(HLSLStatement*& statement, const char* fileName, int line);
+    bool ParseBuffer(HLSLStatement*& statement, const char* fileName, int line);
+    bool ParseFunctionOrGlobals(HLSLStatement*& statement, HLSLAttribute* attributes, bool& found, bool& isFunction);
+    bool ParseAttributeBlock(HLSLAttribute*& attribute);
+    bool ParseAttributeList(HLSLAttribute*& attribute);
+    bool ParseFieldDeclaration(HLSLStructField*& field);
+    bool ParseDeclaration(HLSLDeclaration*& declaration);
+    bool ParseDeclarationAssignment(HLSLDeclaration* declaration);
+    // A brace list after "=" (the "{" already taken) for a declaration of type; nested
+    // lists of an array become constructors of its element type, others are flattened.
+    bool ParseInitializerList(const HLSLType& type, HLSLExpression*& first, HLSLExpression*& last, int depth);
+    bool ParseArrayPart(HLSLType& type, bool allowUnsized);
+    bool ParseArgumentList(HLSLArgument*& firstArgument, int& numArguments, int& numOutputArguments);
+    bool ParseBlock(HLSLStatement*& firstStatement, const HLSLType& returnType);
+    bool ParseStatementOrBlock(HLSLStatement*& firstStatement, const HLSLType& returnType, bool scoped = true);
+    bool ParseStatement(HLSLStatement*& statement, const HLSLType& returnType);
+    bool ParseStatementBody(HLSLStatement*& statement, const HLSLType& returnType);
+    bool AcceptDeclaration(bool allowUnsizedArray, HLSLType& type, const char*& name);
+    bool ExpectDeclaration(bool allowUnsizedArray, HLSLType& type, const char*& name);
+    bool AcceptTypeModifier(int& flags);
+    bool AcceptInterpolationModifier(int& flags);
+
+    void DeclareVariable(const char* name, const HLSLType& type);
+    void BeginScope();
+    void EndScope();
+    const HLSLType* FindVariable(const char* name, bool& global) const;
+    HLSLStruct* FindUserDefinedType(const char* name) const;
+    HLSLFunction* FindFunction(const char* name);
+    HLSLFunction* FindFunction(const HLSLFunction* function);
+    bool GetIsFunction(const char* name) const;
+
+    // Expressions and types (HLSLParserExpressions.cpp).
+    bool ParseExpression(HLSLExpression*& expression);
+    bool ParseConditionalExpression(HLSLExpression*& expression);
+    bool ParseBinaryExpression(int priority, HLSLExpression*& expression);
+    // Continues the binary, conditional and assignment levels after a parsed operand.
+    bool ContinueExpression(HLSLExpression*& expression);
+    bool ContinueBinaryExpression(int priority, HLSLExpression*& expression);
+    bool ParseTerminalExpression(HLSLExpression*& expression);
+    bool ParsePrimaryExpression(HLSLExpression*& expression, bool& postfix);
+    bool ParsePostfixOperators(HLSLExpression*& expression);
+    bool ParsePartialConstructor(HLSLExpression*& expression, HLSLBaseType type, const char* typeName);
+    bool ParseExpressionList(int endToken, bool allowEmptyEnd, HLSLExpression*& firstExpression, int& numExpressions);
+    bool AcceptAssign(HLSLBinaryOp& binaryOp);
+    bool AcceptBinaryOperator(int priority, HLSLBinaryOp& binaryOp);
+    bool AcceptUnaryOperator(bool pre, HLSLUnaryOp& unaryOp);
+    bool AcceptType(bool allowVoid, HLSLType& type);
+    bool ExpectType(bool allowVoid, HLSLType& type);
+    bool GetMemberType(const HLSLType& objectType, HLSLMemberAccess* memberAccess);
+    bool CheckTypeCast(const HLSLType& srcType, const HLSLType& dstType);
+    bool TypeBinaryExpression(HLSLBinaryExpression* binary);
+    bool TypeUnaryExpression(HLSLUnaryExpression* unary);
+    bool ParseAssignmentTail(HLSLExpression*& expression);
+    bool ParseConditionalTail(HLSLExpression*& expression);
+    const char* GetTypeName(const HLSLType& type) const;
+
+    // Calls (HLSLIntrinsics.cpp).
+    const HLSLFunction* MatchFunctionCall(const HLSLFunctionCall* functionCall, const char* name);
+
+    // Effects (HLSLEffects.cpp).
+    ParseResult ParseTechnique(HLSLStatement*& statement);
+    ParseResult ParsePipeline(HLSLStatement*& statement);
+    ParseResult ParseStage(HLSLStatement*& statement);
+    ParseResult ParsePass(HLSLPass*& pass);
+    bool ParseSamplerState(HLSLExpression*& expression);
+    bool ParseStateAssignment(HLSLStateAssignment*& stateAssignment, bool isSamplerState, bool isPipeline);
+    bool ParseStateName(bool isSamplerState, bool isPipelineState, const char*& name, const EffectState*& state);
+    bool ParseStateValue(const EffectState* state, HLSLStateAssignment* stateAssignment);
+    bool ParseColorMask(int& mask);
+
     // Preprocessor (HLSLPreprocessor.cpp).
     bool ParsePreprocessorDefine();
     // With the tokenizer on an identifier: when it names a macro, writes the expansion to
@@ -74,6 +182,9 @@ private:
 
     // Shared by every tokenizer of this parser: set by the first error, which alone is printed.
     bool m_errorLatch = false;
+    // Parse state: nesting depth and the functions given a body (also an empty one).
+    int m_nesting = 0;
+    Array<HLSLFunction*> m_definedFunctions{m_functions.allocator};
     // Preprocessor state of one ApplyPreprocessor call.
     bool m_preprocessingText = false; // writing the result (not resolving macro values)
     int m_macroNesting = 0;
