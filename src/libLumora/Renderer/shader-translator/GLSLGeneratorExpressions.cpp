@@ -184,7 +184,9 @@ void GLSLGenerator::OutputExpressionBody(HLSLExpression* expression, const HLSLT
     }
     case HLSLNodeType_LiteralExpression: OutputLiteral(static_cast<HLSLLiteralExpression*>(expression)); return;
     case HLSLNodeType_IdentifierExpression:
-        OutputIdentifier(static_cast<HLSLIdentifierExpression*>(expression)->name);
+        // A variable is written as it is declared: renaming a variable called lerp to mix
+        // would leave its uses without a declaration.
+        m_writer.Write("%s", GetSafeIdentifierName(static_cast<HLSLIdentifierExpression*>(expression)->name));
         return;
     case HLSLNodeType_ConstructorExpression: {
         HLSLConstructorExpression* constructor = static_cast<HLSLConstructorExpression*>(expression);
