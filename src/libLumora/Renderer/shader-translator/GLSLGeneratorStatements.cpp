@@ -203,10 +203,12 @@ void GLSLGenerator::OutputDeclarationAssignment(HLSLDeclaration* declaration)
             return;
         }
     }
-    // A struct value copied from one of its own type has no constructor form in GLSL.
-    if (type.baseType == HLSLBaseType_UserDefined && first != nullptr && first->nextExpression == nullptr &&
-        first->expressionType.baseType == HLSLBaseType_UserDefined &&
-        String_Equal(first->expressionType.typeName, type.typeName)) {
+    // A struct copied from one of its own type has no constructor form in GLSL, and
+    // GLSL 1.10 builds no matrix from a matrix: such values are written as they are.
+    if (first != nullptr && first->nextExpression == nullptr && !first->expressionType.array &&
+        ((type.baseType == HLSLBaseType_UserDefined && first->expressionType.baseType == HLSLBaseType_UserDefined &&
+          String_Equal(first->expressionType.typeName, type.typeName)) ||
+         (IsMatrixType(type.baseType) && first->expressionType.baseType == type.baseType))) {
         OutputExpression(first);
         return;
     }

@@ -168,6 +168,8 @@ TEST(GLSLGenerator, WritesHlslConstructsAsGlsl)
          "mat3 mat3_from_float(float a) { return mat3(a,a,a,a,a,a,a,a,a); }"},
         {"matrix from matrices", "float2x2 a = float2x2(1, 2, 3, 4); float2x2 c = float2x2(a); o = c._m10;", v330,
          "mat2 mat2_from_mat2(mat2 a) { return mat2(a[0][0],a[0][1],a[1][0],a[1][1]); }"},
+        {"unsigned integers", "uint a = 7; uint b = a / 2; uint2 v = uint2(a, b).xy; o = a.x + v.y;", v330,
+         "uint b = uint( (a / uint (2)) );"},
         {"matrix constructor helper", "float2x2 m = {1.0, 2.0, 3.0, 4.0}; o = m._m00;", v330,
          "mat2 mat2_from_float_float_float_float(float a, float b, float c, float d) { return mat2(a,c,b,d); }"},
     };
