@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -52,7 +53,8 @@ struct Translation {
 // Parses (already preprocessed) HLSL and generates GLSL.
 inline Translation Translate(const std::string& hlsl, Version version,
                              Vx::GLSLGenerator::Target target = Vx::GLSLGenerator::Target_FragmentShader,
-                             const char* entry = "PS", Vx::GLSLGenerator::Options options = {})
+                             const char* entry = "PS", Vx::GLSLGenerator::Options options = {},
+                             const std::function<void(Vx::HLSLTree*)>& rewrite = nullptr)
 {
     Translation result;
     Vx::Allocator allocator;
@@ -61,6 +63,7 @@ inline Translation Translate(const std::string& hlsl, Version version,
     testing::internal::CaptureStdout();
     result.parsed = parser.Parse("test.fx", hlsl.c_str(), hlsl.size());
     if (result.parsed) {
+        if (rewrite) rewrite(&tree);
         Vx::GLSLGenerator generator;
         result.ok = generator.Generate(&tree, target, version, entry, options);
         result.glsl = generator.GetResult();
