@@ -13,8 +13,7 @@ if(DEFINED _san)
   string(APPEND CMAKE_EXE_LINKER_FLAGS " ${_san}")
   string(APPEND CMAKE_SHARED_LINKER_FLAGS " ${_san}")
 endif()
-# libFuzzer is guided by coverage of the code under test, so the libraries are
-# instrumented as well as the fuzz targets themselves.
+# Fuzz builds instrument every library for coverage, not only the fuzz target's own file.
 if(LUMORA_FUZZ)
   string(APPEND CMAKE_C_FLAGS " -fsanitize=fuzzer-no-link")
   string(APPEND CMAKE_CXX_FLAGS " -fsanitize=fuzzer-no-link")

@@ -1,3 +1,4 @@
+// Wall clock of the engine, replaceable by the embedding host through plumora_gettimeofday.
 #include "Clock.hpp"
 
 extern "C" {

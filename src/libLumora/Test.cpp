@@ -1,3 +1,4 @@
+// Base of the built-in self checks.
 #include "Test.hpp"
 
 #include <cstdio>

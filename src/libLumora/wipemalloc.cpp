@@ -1,3 +1,4 @@
+// Zero-filling allocation for engine buffers; the aligned form serves the float meshes.
 #include "wipemalloc.hpp"
 
 #include <cassert>
@@ -24,7 +25,8 @@ void wipefree(void* ptr)
 
 void* wipe_aligned_alloc(size_t align, size_t size)
 {
-    assert((align & (align - 1)) == 0);
+    assert(align > 0);
+    assert((align & (align-1)) == 0);
     assert((size % align) == 0);
     // align + size + 7 bytes hold the alignment slack plus the stored raw address.
     if (size > SIZE_MAX - align - 7) {

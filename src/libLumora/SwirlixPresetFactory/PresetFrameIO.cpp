@@ -1,3 +1,4 @@
+// Float meshes of the warp: one aligned block of padded rows behind an aligned row-pointer array.
 #include "PresetFrameIO.hpp"
 
 #include "wipemalloc.hpp"

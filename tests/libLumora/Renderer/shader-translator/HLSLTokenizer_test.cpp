@@ -49,7 +49,7 @@ std::string Join(const std::vector<std::string>& v)
 TEST(HLSLTokenizer, SplitsBoundaryCases)
 {
     const struct {
-        const char* input;
+        std::string input;
         const char* tokens;
     } cases[] = {
         {"", ""},
@@ -98,7 +98,7 @@ TEST(HLSLTokenizer, SplitsBoundaryCases)
         {"#pragma once\nx", "id:x"},
         {"# pragma warning(disable)\nx", "id:x"},
         {"#pragma", "id:#pragma"},
-        {"a\0b", "id:a"},
+        {std::string("a\0b", 3), "id:a"}, // a NUL ends the text
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

@@ -1,0 +1,38 @@
+// Walks directory trees for files with accepted extensions: presets for the playlist
+// and images for the texture manager.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Called for every accepted file with its path and its name without the extension.
+typedef std::function<void(std::string& path, std::string& name)> ScanCallback;
+
+class FileScanner {
+public:
+    FileScanner() = default;
+    // extensions: each with its leading dot, matched against lower-cased file names.
+    FileScanner(const std::vector<std::string>& rootDirs, const std::vector<std::string>& extensions);
+
+    // Walks every root (following symbolic links, entries of each directory in byte-wise
+    // name order, subdirectories where met) and calls cb for each regular file or link
+    // whose name has an accepted extension; skips anything with "__MACOSX" in its path.
+    // A walk that cannot be opened is reported on standard error and yields nothing.
+    void scan(ScanCallback cb);
+    // A second walker over one directory with opendir/readdir (skips dot names); not
+    // used by scan.
+    void scanGeneric(ScanCallback cb, const char* dir);
+
+    // filename without the first accepted extension that occurs in its lower-cased form
+    // (case of the rest kept); empty when none occurs.
+    std::string extensionMatches(const std::string& filename);
+    // False when the name contains "__MACOSX".
+    bool isValidFilename(const std::string& filename);
+    // Reports the failed open of `dirs` (the roots, each followed by a blank) by errno.
+    void handleDirectoryError(const std::string& dirs);
+
+private:
+    std::vector<std::string> _rootDirs;
+    std::vector<std::string> _extensions;
+};

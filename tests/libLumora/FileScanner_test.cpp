@@ -1,0 +1,166 @@
+// The directory walk over a temporary tree: order, extension matching, skipped entries,
+// links and the error report.
+#include "FileScanner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Tree {
+public:
+    Tree()
+    {
+        std::string pattern = (fs::temp_directory_path() / "scan-XXXXXX").string();
+        root_ = mkdtemp(pattern.data());
+    }
+    ~Tree() { fs::remove_all(root_); }
+    std::string path(const std::string& relative = "") const { return relative.empty() ? root_.string() : (root_ / relative).string(); }
+    void file(const std::string& relative) const
+    {
+        fs::create_directories((root_ / relative).parent_path());
+        std::ofstream(root_ / relative) << "x";
+    }
+
+private:
+    fs::path root_;
+};
+
+using Found = std::vector<std::pair<std::string, std::string>>;
+
+Found scanAll(FileScanner& scanner)
+{
+    Found found;
+    scanner.scan([&](std::string& path, std::string& name) { found.emplace_back(path, name); });
+    return found;
+}
+
+TEST(FileScanner, WalksInByteOrderAndMatchesExtensions)
+{
+    Tree tree;
+    tree.file("b.swrl");
+    tree.file("A.swrl");
+    tree.file("a/x.lmra");
+    tree.file("Deep Blue.SWRL");
+    tree.file("notes.txt");
+    tree.file("a.swrl.bak");
+    tree.file("__MACOSX/hidden.swrl");
+    tree.file("c/__MACOSX.swrl");
+    tree.file("target/linked.lmra");
+    fs::create_symlink(tree.path("target/linked.lmra"), tree.path("link.swrl"));
+    fs::create_directory_symlink(tree.path("target"), tree.path("dirlink"));
+
+    FileScanner scanner({tree.path()}, {".swrl", ".lmra"});
+    const std::string r = tree.path() + "/";
+    const Found expected{
+        {r + "A.swrl", "A"},
+        {r + "Deep Blue.SWRL", "Deep Blue"},
+        {r + "a/x.lmra", "x"},
+        {r + "a.swrl.bak", "a.bak"},
+        {r + "b.swrl", "b"},
+        {r + "dirlink/linked.lmra", "linked"},
+        {r + "link.swrl", "link"},
+        {r + "target/linked.lmra", "linked"},
+    };
+    EXPECT_EQ(scanAll(scanner), expected);
+}
+
+TEST(FileScanner, RootsAreWalkedInNameOrderAndMissingRootsYieldNothing)
+{
+    // The walk sorts its roots with the same byte-wise comparison as directory entries.
+    Tree tree;
+    tree.file("r2/a.png");
+    tree.file("r1/z.png");
+    FileScanner scanner({tree.path("r2"), tree.path("missing"), tree.path("r1")}, {".png"});
+    const Found expected{{tree.path("r1/z.png"), "z"}, {tree.path("r2/a.png"), "a"}};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(scanAll(scanner), expected);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(FileScanner, ExtensionMatchesTable)
+{
+    FileScanner scanner({}, {".jpg", ".png", ""});
+    FileScanner strict({}, {".jpg", ".png"});
+    struct Case {
+        const char* file;
+        const char* withEmpty;
+        const char* strict;
+    };
+    const Case cases[] = {
+        {"a.JPG", "a", "a"},
+        {"a.png.jpg", "a.png", "a.png"},
+        {"x.jpgfoo.png", "xfoo.png", "xfoo.png"},
+        {"readme", "readme", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(scanner.extensionMatches(c.file), c.withEmpty);
+        EXPECT_EQ(strict.extensionMatches(c.file), c.strict);
+    }
+    EXPECT_FALSE(strict.isValidFilename("x/__MACOSX/y"));
+    EXPECT_TRUE(strict.isValidFilename("x/MACOSX/y"));
+}
+
+TEST(FileScanner, EmptyRootIsSkippedNotFatal)
+{
+    // An empty preset path must not lose the textures of the other roots.
+    Tree tree;
+    tree.file("t/a.png");
+    FileScanner scanner({"", tree.path("t")}, {".png"});
+    testing::internal::CaptureStderr();
+    const Found expected{{tree.path("t/a.png"), "a"}};
+    EXPECT_EQ(scanAll(scanner), expected);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    FileScanner onlyEmpty({""}, {".png"});
+    EXPECT_TRUE(scanAll(onlyEmpty).empty());
+}
+
+TEST(FileScanner, UnopenableWalkIsReported)
+{
+    FileScanner scanner({"/tmp"}, {".png"});
+    const std::pair<int, const char*> reports[] = {
+        {ENOENT, "d  scan error: ENOENT error. The path \"d \" probably does not exist. \"man open\" for more info.\n"},
+        {EACCES, "d  scan error: permissions issue reading the specified preset directory.\n"},
+        {ENOTDIR, "d  scan error: directory specified is not a directory! Trying to continue...\n"},
+        {ENFILE, "d  scan error: Your system has reached its open file limit. Trying to continue...\n"},
+        {EMFILE, "d  scan error: too many files in use by Lumora! Bailing!\n"},
+        {EIO, "d  scan error: "},
+    };
+    for (const auto& report : reports) {
+        SCOPED_TRACE(report.second);
+        testing::internal::CaptureStderr();
+        errno = report.first;
+        scanner.handleDirectoryError("d ");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), report.second);
+    }
+}
+
+TEST(FileScanner, GenericWalkerSkipsDotNames)
+{
+    Tree tree;
+    tree.file("sub/a.png");
+    tree.file(".hidden/b.png");
+    tree.file(".c.png");
+    tree.file("d.png");
+    FileScanner scanner({}, {".png"});
+    Found found;
+    scanner.scanGeneric([&](std::string& path, std::string& name) { found.emplace_back(path, name); },
+                        tree.path().c_str());
+    std::sort(found.begin(), found.end());
+    const Found expected{{tree.path("d.png"), "d"}, {tree.path("sub/a.png"), "a"}};
+    EXPECT_EQ(found, expected);
+}
+
+} // namespace

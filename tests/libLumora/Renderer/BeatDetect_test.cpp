@@ -1,0 +1,264 @@
+// Beat detection: the field layout compiled presets read, the per-frame level
+// arithmetic, band limits (through real spectra of the sample buffer) and reset.
+#include "Renderer/BeatDetect.hpp"
+
+#include "PCM.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// One frame's spectra with every value set to `value` (both channels).
+void frame(BeatDetect& beat, float value)
+{
+    std::vector<float> spectrum(512, value);
+    beat.vol_old = beat.vol;
+    beat.getBeatVals(512, spectrum.data(), spectrum.data());
+}
+
+} // namespace
+
+static_assert(std::is_standard_layout<BeatDetect>::value, "compiled presets read the fields by offset");
+
+TEST(BeatDetect, FieldsKeepTheirOrderAndTypes)
+{
+    struct Field {
+        const char* name;
+        size_t offset;
+        size_t expected;
+    };
+    const Field fields[] = {
+        {"beatSensitivity", offsetof(BeatDetect, beatSensitivity), 0},
+        {"treb", offsetof(BeatDetect, treb), 4},
+        {"mid", offsetof(BeatDetect, mid), 8},
+        {"bass", offsetof(BeatDetect, bass), 12},
+        {"vol_old", offsetof(BeatDetect, vol_old), 16},
+        {"treb_att", offsetof(BeatDetect, treb_att), 20},
+        {"mid_att", offsetof(BeatDetect, mid_att), 24},
+        {"bass_att", offsetof(BeatDetect, bass_att), 28},
+        {"vol", offsetof(BeatDetect, vol), 32},
+        {"vol_att", offsetof(BeatDetect, vol_att), 36},
+        {"pcm", offsetof(BeatDetect, pcm), 40},
+        {"beat_buffer_pos", offsetof(BeatDetect, beat_buffer_pos), 48},
+        {"bass_buffer", offsetof(BeatDetect, bass_buffer), 52},
+        {"bass_history", offsetof(BeatDetect, bass_history), 372},
+        {"bass_instant", offsetof(BeatDetect, bass_instant), 376},
+        {"mid_buffer", offsetof(BeatDetect, mid_buffer), 380},
+        {"mid_history", offsetof(BeatDetect, mid_history), 700},
+        {"mid_instant", offsetof(BeatDetect, mid_instant), 704},
+        {"treb_buffer", offsetof(BeatDetect, treb_buffer), 708},
+        {"treb_history", offsetof(BeatDetect, treb_history), 1028},
+        {"treb_instant", offsetof(BeatDetect, treb_instant), 1032},
+        {"vol_buffer", offsetof(BeatDetect, vol_buffer), 1036},
+        {"vol_history", offsetof(BeatDetect, vol_history), 1356},
+        {"vol_instant", offsetof(BeatDetect, vol_instant), 1360},
+    };
+    for (const Field& f : fields)
+        EXPECT_EQ(f.offset, f.expected) << f.name;
+    static_assert(std::is_same<decltype(BeatDetect::pcm), PCM*>::value, "pcm is a PCM*");
+    static_assert(std::is_same<decltype(BeatDetect::beat_buffer_pos), int>::value, "slot is an int");
+    static_assert(std::is_same<decltype(BeatDetect::vol_buffer), float[80]>::value, "80 floats");
+}
+
+TEST(BeatDetect, ConstructionZeroesAllButSensitivity)
+{
+    PCM pcm;
+    BeatDetect beat(&pcm);
+    EXPECT_EQ(beat.pcm, &pcm);
+    EXPECT_EQ(beat.beatSensitivity, 1.0f);
+    EXPECT_EQ(beat.getPCMScale(), 1.0f);
+    beat.beatSensitivity = 2.5f;
+    EXPECT_EQ(beat.getPCMScale(), 2.5f);
+    for (float v : {beat.treb, beat.mid, beat.bass, beat.vol_old, beat.treb_att, beat.mid_att, beat.bass_att,
+                    beat.vol, beat.vol_att, beat.bass_history, beat.mid_history, beat.treb_history, beat.vol_history,
+                    beat.bass_instant, beat.mid_instant, beat.treb_instant, beat.vol_instant})
+        EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(beat.beat_buffer_pos, 0);
+    for (int i = 0; i < 80; ++i)
+        EXPECT_EQ(beat.bass_buffer[i] + beat.mid_buffer[i] + beat.treb_buffer[i] + beat.vol_buffer[i], 0.0f);
+}
+
+TEST(BeatDetect, SilenceStaysZero)
+{
+    PCM pcm;
+    BeatDetect beat(&pcm);
+    const std::vector<float> silence(2 * 1024, 0.0f);
+    for (int f = 0; f < 200; ++f) {
+        pcm.addPCMfloat_2ch(silence.data(), silence.size());
+        beat.detectFromSamples();
+    }
+    for (float v : {beat.bass, beat.mid, beat.treb, beat.vol, beat.bass_att, beat.mid_att, beat.treb_att,
+                    beat.vol_att, beat.vol_old})
+        EXPECT_EQ(v, 0.0f);
+}
+
+// The first audible frame meets means that are still 0: each mean becomes x / 80, so
+// each level is 80; band energies are sums over the band's values of L + R.
+TEST(BeatDetect, FirstSoundGivesEighty)
+{
+    PCM pcm;
+    BeatDetect beat(&pcm);
+    frame(beat, 0.5f);
+    EXPECT_FLOAT_EQ(beat.bass_instant, 3 * 2 * 0.5f);
+    EXPECT_FLOAT_EQ(beat.mid_instant, 20 * 2 * 0.5f);
+    EXPECT_FLOAT_EQ(beat.treb_instant, 232 * 2 * 0.5f);
+    EXPECT_FLOAT_EQ(beat.vol_instant, (3 + 20 + 232) * 0.33333334f);
+    for (float v : {beat.bass, beat.mid, beat.treb, beat.vol})
+        EXPECT_NEAR(v, 80.0f, 1e-3f);
+    for (float v : {beat.bass_att, beat.mid_att, beat.treb_att, beat.vol_att})
+        EXPECT_NEAR(v, 32.0f, 1e-3f);
+    EXPECT_EQ(beat.beat_buffer_pos, 1);
+}
+
+TEST(BeatDetect, ConstantSpectrumSettlesAtOne)
+{
+    PCM pcm;
+    BeatDetect beat(&pcm);
+    for (int f = 0; f < 80; ++f)
+        frame(beat, 0.25f);
+    for (float v : {beat.bass, beat.mid, beat.treb, beat.vol})
+        EXPECT_NEAR(v, 1.0f, 1e-4f);
+    for (int f = 0; f < 40; ++f)
+        frame(beat, 0.25f);
+    for (float v : {beat.bass_att, beat.mid_att, beat.treb_att, beat.vol_att})
+        EXPECT_NEAR(v, 1.0f, 1e-4f);
+    EXPECT_NEAR(beat.bass_history, 0.25f * 2 * 3, 1e-5f);
+}
+
+// A mean left near or below zero by float rounding after a loud passage: the 0.0001
+// floor makes a moderate frame's ratio exceed 100. The level clamps; the attenuated
+// value takes 0.4 of the unclamped ratio, and clamps too once that passes 100.
+TEST(BeatDetect, LoudFrameOverFlooredMeanClampsAtHundred)
+{
+    PCM pcm;
+    BeatDetect beat(&pcm);
+    std::vector<float> spectrum(512, 0.0f);
+    spectrum[0] = spectrum[1] = spectrum[2] = 0.0025f; // bass energy 0.015 over L + R
+    beat.bass_history = -0.001f;
+    beat.getBeatVals(512, spectrum.data(), spectrum.data());
+    EXPECT_FLOAT_EQ(beat.bass_instant, 0.015f);
+    EXPECT_LT(beat.bass_history, 0.0001f);
+    EXPECT_EQ(beat.bass, 100.0f);
+    EXPECT_NEAR(beat.bass_att, 0.4 * 150.0, 1e-3); // 0.015 / 0.0001, unclamped
+
+    spectrum[0] = spectrum[1] = spectrum[2] = 0.05f / 6;
+    beat.bass_history = -0.001f;
+    beat.getBeatVals(512, spectrum.data(), spectrum.data());
+    EXPECT_EQ(beat.bass, 100.0f);
+    EXPECT_EQ(beat.bass_att, 100.0f); // 0.4 * 500 + 0.6 * 60
+    EXPECT_EQ(beat.mid, 0.0f);
+}
+
+TEST(BeatDetect, SlotRunsThroughEightyFrames)
+{
+    PCM pcm;
+    BeatDetect beat(&pcm);
+    for (int f = 0; f < 161; ++f) {
+        ASSERT_EQ(beat.beat_buffer_pos, f % 80) << "frame " << f;
+        frame(beat, 0.1f * (f % 7));
+        EXPECT_EQ(beat.bass_buffer[f % 80], beat.bass_instant);
+    }
+}
+
+TEST(BeatDetect, ResetKeepsVolAndHistory)
+{
+    PCM pcm;
+    BeatDetect beat(&pcm);
+    for (int f = 0; f < 10; ++f)
+        frame(beat, 0.1f + 0.05f * f);
+    const float vol = beat.vol, bassHistory = beat.bass_history, bassInstant = beat.bass_instant;
+    const int slot = beat.beat_buffer_pos;
+    beat.beatSensitivity = 3.0f;
+    beat.reset();
+    for (float v : {beat.treb, beat.mid, beat.bass, beat.vol_old, beat.treb_att, beat.mid_att, beat.bass_att,
+                    beat.vol_att, beat.vol_instant})
+        EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(beat.vol, vol);
+    EXPECT_EQ(beat.bass_history, bassHistory);
+    EXPECT_EQ(beat.bass_instant, bassInstant);
+    EXPECT_EQ(beat.beat_buffer_pos, slot);
+    EXPECT_EQ(beat.beatSensitivity, 3.0f);
+    beat.detectFromSamples();
+    EXPECT_EQ(beat.vol_old, vol);
+}
+
+// Tones centred on FFT bins just inside and just outside each band, through the sample
+// buffer's real spectrum: spectrum value i is FFT bin i + 1, so bass covers bins 1..3,
+// mid 4..23, treb 24..255, and bins from 256 count nowhere.
+TEST(BeatDetect, TonesLandInTheirBand)
+{
+    enum Band { Bass, Mid, Treb, None };
+    struct Case {
+        int bin;
+        Band band;
+    };
+    const Case cases[] = {{1, Bass}, {3, Bass}, {4, Mid}, {23, Mid}, {24, Treb}, {255, Treb}, {256, None}, {400, None}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bin " << c.bin);
+        PCM pcm;
+        BeatDetect beat(&pcm);
+        std::vector<float> tone(2 * 2048);
+        for (int t = 0; t < 2048; ++t) {
+            const double phase = 2.0 * kPi * ((static_cast<long>(t) * c.bin) % 1024) / 1024.0;
+            tone[2 * t] = static_cast<float>(0.5 * std::cos(phase));
+            tone[2 * t + 1] = static_cast<float>(0.5 * std::cos(phase + 1.0));
+        }
+        pcm.addPCMfloat_2ch(tone.data(), tone.size());
+        beat.detectFromSamples();
+        const float instants[] = {beat.bass_instant, beat.mid_instant, beat.treb_instant};
+        float total = 0.0f;
+        for (float v : instants)
+            total += v;
+        if (c.band == None) {
+            EXPECT_LT(total, 1e-3f);
+            continue;
+        }
+        EXPECT_GT(instants[c.band], 100.0f);
+        for (int b = 0; b < 3; ++b) {
+            if (b != c.band) {
+                EXPECT_LT(instants[b], 1e-6f * instants[c.band]) << "band " << b;
+            }
+        }
+    }
+}
+
+// Non-finite samples reach the detector as silence: its means stay finite.
+TEST(BeatDetect, NonFiniteSamplesLeaveMeansFinite)
+{
+    PCM pcm;
+    BeatDetect beat(&pcm);
+    std::vector<float> block(2 * 512);
+    for (int f = 0; f < 100; ++f) {
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<float>(0.3 * std::sin(0.05 * (i + 7 * f)));
+        if (f % 10 == 3) {
+            block[5] = std::numeric_limits<float>::quiet_NaN();
+            block[6] = std::numeric_limits<float>::infinity();
+            block[7] = -std::numeric_limits<float>::infinity();
+        }
+        pcm.addPCMfloat_2ch(block.data(), block.size());
+        beat.detectFromSamples();
+    }
+    for (float v : {beat.bass_history, beat.mid_history, beat.treb_history, beat.vol_history, beat.bass, beat.mid,
+                    beat.treb, beat.vol, beat.vol_att})
+        EXPECT_TRUE(std::isfinite(v));
+    EXPECT_GT(beat.vol_history, 0.0f);
+}
+
+#ifndef NDEBUG
+TEST(BeatDetectDeathTest, ShortSpectrumStops)
+{
+    PCM pcm;
+    BeatDetect beat(&pcm);
+    std::vector<float> spectrum(255);
+    EXPECT_DEATH(beat.getBeatVals(255, spectrum.data(), spectrum.data()), "fft_length >= 256");
+}
+#endif
