@@ -3,6 +3,7 @@
 // vectors, scalar swizzles, matrix rows and elements, remainders, intrinsic names).
 #include "Renderer/shader-translator/GLSLGenerator.hpp"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,8 @@ void FormatFloatLiteral(float value, char* buffer, int size)
         std::snprintf(buffer, static_cast<size_t>(size), "%.*g", precision, static_cast<double>(value));
         for (char* c = buffer; *c != 0; ++c)
             if (*c == ',') *c = '.'; // a decimal comma from a foreign locale
-        if (static_cast<float>(String_ToDouble(buffer, nullptr)) == value) break;
+        double back = String_ToDouble(buffer, nullptr);
+        if (std::fabs(back) <= static_cast<double>(FLT_MAX) && static_cast<float>(back) == value) break;
     }
     if (std::strpbrk(buffer, ".e") == nullptr) {
         size_t length = std::strlen(buffer);

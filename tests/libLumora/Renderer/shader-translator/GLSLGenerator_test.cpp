@@ -145,6 +145,8 @@ TEST(GLSLGenerator, WritesHlslConstructsAsGlsl)
          "float x = float( 1.0 );"},
         {"one third is float division", "o = 1.0 / 3.0;", v330, "(1.0 / 3.0)"},
         {"round-trip digits", "o = 43758.5453;", v330, "43758.547"},
+        {"largest float", "o = 3.4028234e38;", v330, "3.40282347e+38"},
+        {"large whole float", "o = 100000000.0;", v330, "1e+08"},
         {"vector against scalar comparison", "float4 a = uv.xyxy; bool4 r = a < uv.x; o = r.x;", v330,
          "lessThan(a, vec4 ((uv).x))"},
         {"int remainder on 120", "int a = 7; int b = 3; o = a % b;", v120, "(int(mod(a,b)))"},
