@@ -16,6 +16,26 @@ namespace {
 
 bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
+// HLSL's % on floats is fmod, and on the legacy versions (no integer %) also the int
+// remainder goes through floats: both are written with the fmod helper.
+class FloatRemainderVisitor : public HLSLTreeVisitor {
+public:
+    explicit FloatRemainderVisitor(bool legacy_) : legacy(legacy_) {}
+    void VisitTopLevelStatement(HLSLStatement* node) override
+    {
+        if (!node->hidden) HLSLTreeVisitor::VisitTopLevelStatement(node);
+    }
+    void VisitBinaryExpression(HLSLBinaryExpression* node) override
+    {
+        if (node->binaryOp == HLSLBinaryOp_Mod &&
+            (legacy || baseTypeDescriptions[node->expressionType.baseType].numericType == NumericType_Float))
+            found = true;
+        HLSLTreeVisitor::VisitBinaryExpression(node);
+    }
+    bool legacy;
+    bool found = false;
+};
+
 } // namespace
 
 GLSLGenerator::GLSLGenerator() : m_writer(false)
@@ -310,7 +330,9 @@ void GLSLGenerator::OutputHelpers()
         }
     }
 
-    if (m_tree->NeedsFunction("fmod")) {
+    FloatRemainderVisitor floatRemainder(m_versionLegacy);
+    floatRemainder.VisitRoot(m_tree->GetRoot());
+    if (m_tree->NeedsFunction("fmod") || floatRemainder.found) {
         // x - y * trunc(x / y): the remainder takes the dividend's sign (GLSL mod takes the
         // divisor's). trunc is spelled with sign and floor so every version has it.
         static const char* const types[] = {"float", "vec2", "vec3", "vec4"};

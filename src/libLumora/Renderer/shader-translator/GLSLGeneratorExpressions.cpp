@@ -264,12 +264,24 @@ void GLSLGenerator::OutputBinaryExpression(HLSLBinaryExpression* binary)
     }
 
     if (op == HLSLBinaryOp_Mod) {
+        if (IsMatrixType(binary->expressionType.baseType) ||
+            baseTypeDescriptions[binary->expressionType.baseType].numericType == NumericType_Float) {
+            // A float remainder is fmod's, with the dividend's sign; made int it would be
+            // the remainder of the truncated operands.
+            m_writer.Write("%s(", m_fmodFunction);
+            OutputExpression(left, &binary->expressionType);
+            m_writer.Write(", ");
+            OutputExpression(right, &binary->expressionType);
+            m_writer.Write(")");
+            return;
+        }
         if (m_versionLegacy) {
-            m_writer.Write("(int(mod(");
+            // GLSL mod takes the divisor's sign; HLSL's int % the dividend's.
+            m_writer.Write("(int(%s(float(", m_fmodFunction);
             OutputExpression(left, &kIntType);
-            m_writer.Write(",");
+            m_writer.Write("),float(");
             OutputExpression(right, &kIntType);
-            m_writer.Write(")))");
+            m_writer.Write("))))");
         } else {
             m_writer.Write("(");
             OutputExpression(left, &kIntType);

@@ -149,7 +149,7 @@ TEST(GLSLGenerator, WritesHlslConstructsAsGlsl)
         {"large whole float", "o = 100000000.0;", v330, "1e+08"},
         {"vector against scalar comparison", "float4 a = uv.xyxy; bool4 r = a < uv.x; o = r.x;", v330,
          "lessThan(a, vec4 ((uv).x))"},
-        {"int remainder on 120", "int a = 7; int b = 3; o = a % b;", v120, "(int(mod(a,b)))"},
+        {"int remainder on 120", "int a = 7; int b = 3; o = a % b;", v120, "(int(fmod0(float(a),float(b))))"},
         {"int remainder on 330", "int a = 7; int b = 3; o = a % b;", v330, "(a % b)"},
         {"vector conditional", "bool3 c = uv.xyx > 0.5; float3 r = c ? float3(1, 1, 1) : float3(0, 0, 0); o = r.x;",
          v330, "bvecTernary0( c, "},

@@ -53,6 +53,9 @@ const PixelCase kCases[] = {
     {"fmod takes the dividend's sign",
      PS_HEAD "{ o = float4(fmod(-7.5, 2), fmod(7.5, -2), fmod(-7.5, -2), fmod(float2(5, 0), float2(3, 1)).x); }\n", 0, 0,
      {-1.5f, 1.5f, -1.5f, 2}},
+    {"% on floats is fmod; on ints the remainder of the ints",
+     PS_HEAD "{ float a = -7.5; float b = 2; int i = -7; int j = 2; o = float4(a % b, 7.5 % -2.0, i % j, 7 % 3); }\n",
+     0, 0, {-1.5f, 1.5f, -1, 1}},
     {"tex2Dlod reads the level asked for",
      "uniform sampler2D s;\n" PS_HEAD "{ o = float4(tex2Dlod(s, float4(uv, 0, 0)).r, tex2Dlod(s, float4(uv, 0, 1)).r,\n"
      "  tex2Dlod(s, float4(uv, 0, 3)).r, tex2D(s, uv).r); }\n",
