@@ -517,8 +517,9 @@ bool HLSLParser::ParsePrimaryExpression(HLSLExpression*& expression, bool& postf
 
     HLSLType type;
     if (AcceptType(false, type)) {
-        if (!Expect('(')) return false;
-        return ParsePartialConstructor(expression, type.baseType, type.typeName);
+        if (!Expect('(') || !ParsePartialConstructor(expression, type.baseType, type.typeName)) return false;
+        expression->line = line;
+        return true;
     }
     if (m_tokenizer.HasError()) return false;
 
@@ -550,8 +551,9 @@ bool HLSLParser::ParsePrimaryExpression(HLSLExpression*& expression, bool& postf
 bool HLSLParser::ParsePostfixOperators(HLSLExpression*& expression)
 {
     for (;;) {
+        // A postfix construct begins where its operand does.
         const char* fileName = expression->fileName;
-        int line = GetLineNumber();
+        int line = expression->line;
         HLSLUnaryOp unaryOp;
         if (AcceptUnaryOperator(false, unaryOp)) {
             HLSLUnaryExpression* unary = m_tree->AddNode<HLSLUnaryExpression>(fileName, line);

@@ -164,7 +164,9 @@ bool HLSLTokenizer::ScanLineDirective()
         return false;
     }
     p = numberEnd;
-    int line = number > INT_MAX ? INT_MAX : number < INT_MIN ? INT_MIN : static_cast<int>(number);
+    // Bounded well inside int, so that counting the line feeds after it cannot overflow.
+    const long kMaxLine = 1L << 30;
+    int line = static_cast<int>(number > kMaxLine ? kMaxLine : number < -kMaxLine ? -kMaxLine : number);
     while (p < m_bufferEnd && IsWhitespace(*p) && *p != '\n') ++p;
     if (p >= m_bufferEnd || *p == '\n' || *p == '\0') {
         if (p < m_bufferEnd && *p == '\n') ++p;

@@ -181,6 +181,21 @@ TEST(HLSLParser, ReadsAFunctionWithSemantics)
     EXPECT_EQ(Shape(StatementExpression(*parsed, "PS", 0), true), "(float4 uv:float2 0:int 1:int):float4");
 }
 
+TEST(HLSLParser, NodesTakeTheLineWhereTheirConstructBegins)
+{
+    auto parsed = Parse("float f(float a,\n  float b)\n{\n  return a\n    + float2(b,\n  1).x;\n}\n", "lines.fx");
+    ASSERT_TRUE(parsed->ok) << parsed->printed;
+    const Vx::HLSLFunction* f = parsed->tree->FindFunction("f");
+    EXPECT_EQ(f->line, 1);
+    EXPECT_EQ(f->argument->nextArgument->line, 1); // parameters share their list's line
+    EXPECT_STREQ(f->fileName, "lines.fx");
+    EXPECT_EQ(f->statement->line, 4);
+    auto* sum = static_cast<const Vx::HLSLBinaryExpression*>(StatementExpression(*parsed, "f", 0));
+    EXPECT_EQ(sum->line, 4);
+    EXPECT_EQ(sum->expression2->line, 5);
+    EXPECT_EQ(static_cast<const Vx::HLSLMemberAccess*>(sum->expression2)->object->line, 5);
+}
+
 TEST(HLSLParser, ArrayPartsBelongToTheirName)
 {
     {

@@ -1,0 +1,1 @@
+void PS(float4 col : COLOR, out float4 o : COLOR) { int i = 1 << 2; o = col * i; }

@@ -1,0 +1,5 @@
+void f() { return 1.0; }
+void PS(float4 col : COLOR, out float4 o : COLOR)
+{
+    o = col;
+}

@@ -1,0 +1,4 @@
+void PS(float4 col : COLOR, out float4 o : COLOR)
+{
+    o = col.xyzwx;
+}
