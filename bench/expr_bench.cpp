@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "libLumora/SwirlixPresetFactory/PixelScene.hpp"
+#include "support/PixelScene.hpp"
 #include "support/Bench.hpp"
 
 using namespace exprbuild;

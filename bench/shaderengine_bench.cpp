@@ -8,6 +8,7 @@
 
 #include "support/Bench.hpp"
 #include "support/GlContext.hpp"
+#include "support/PresetUniforms.hpp"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -21,34 +22,6 @@
 namespace {
 
 const int kSize = 512;
-
-const char* const kVectorNames[] = {"rand_frame", "rand_preset", "_c0",  "_c1",  "_c2",  "_c3",  "_c4",  "_c5",
-                                    "_c6",        "_c7",         "_c8",  "_c9",  "_c10", "_c11", "_c12", "_c13",
-                                    "_qa",        "_qb",         "_qc",  "_qd",  "_qe",  "_qf",  "_qg",  "_qh"};
-const char* const kRotationNames[24] = {
-    "rot_s1",  "rot_s2",  "rot_s3",  "rot_s4",  "rot_d1",    "rot_d2",    "rot_d3",    "rot_d4",
-    "rot_f1",  "rot_f2",  "rot_f3",  "rot_f4",  "rot_vf1",   "rot_vf2",   "rot_vf3",   "rot_vf4",
-    "rot_uf1", "rot_uf2", "rot_uf3", "rot_uf4", "rot_rand1", "rot_rand2", "rot_rand3", "rot_rand4",
-};
-
-// A translated warp shader's interface: the header's uniforms, all in use, and two textures.
-std::string presetFragment()
-{
-    std::string text = "#version 330\nin vec4 frag_COLOR;\nin vec4 frag_TEXCOORD0;\nin vec2 frag_TEXCOORD1;\n"
-                       "uniform sampler2D sampler_main;\nuniform sampler2D sampler_fw_main;\n"
-                       "uniform vec4 texsize_main;\nuniform vec4 texsize_fw_main;\n";
-    std::string sum = "frag_COLOR + texture(sampler_main, frag_TEXCOORD1) + texture(sampler_fw_main, "
-                      "frag_TEXCOORD1) + texsize_main + texsize_fw_main";
-    for (const char* name : kVectorNames) {
-        text += std::string("uniform vec4 ") + name + ";\n";
-        sum += std::string(" + ") + name;
-    }
-    for (const char* name : kRotationNames) {
-        text += std::string("uniform mat3x4 ") + name + ";\n";
-        sum += std::string(" + ") + name + " * vec3(1.0)";
-    }
-    return text + "out vec4 rast_FragData[1];\nvoid main(){ rast_FragData[0] = " + sum + "; }\n";
-}
 
 glm::mat4 rotation(const glm::vec3& a, const glm::vec3& t)
 {
@@ -66,8 +39,8 @@ struct CachedUploads {
     explicit CachedUploads(GLuint program)
     {
         for (int i = 0; i < 24; ++i) {
-            vectors[i] = glGetUniformLocation(program, kVectorNames[i]);
-            rotations[i] = glGetUniformLocation(program, kRotationNames[i]);
+            vectors[i] = glGetUniformLocation(program, lumora::test::kPresetVectorUniforms[i]);
+            rotations[i] = glGetUniformLocation(program, lumora::test::kPresetRotationUniforms[i]);
         }
         samplerMain = glGetUniformLocation(program, "sampler_main");
         samplerFwMain = glGetUniformLocation(program, "sampler_fw_main");
@@ -158,7 +131,7 @@ int main()
     engine.reset();
 
     const GLuint program = ShaderEngine::CompileShaderProgram(StaticGlShaders::Get()->GetPresetWarpVertexShader(),
-                                                              presetFragment(), "Warp");
+                                                              lumora::test::presetLikeFragment("vec4"), "Warp");
     if (!program) {
         std::fprintf(stderr, "bench program did not build\n");
         return 1;

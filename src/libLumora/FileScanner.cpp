@@ -71,9 +71,9 @@ void FileScanner::scan(ScanCallback cb)
         if (node->fts_info != FTS_F && node->fts_info != FTS_NSOK && node->fts_info != FTS_SL)
             continue;
         std::string path(node->fts_path, node->fts_pathlen);
-        std::string entryName(node->fts_name, node->fts_namelen);
-        if (path.find("__MACOSX") != std::string::npos || entryName.find("__MACOSX") != std::string::npos)
+        if (!isValidFilename(path)) // the path ends in the entry's name
             continue;
+        std::string entryName(node->fts_name, node->fts_namelen);
         std::string name = extensionMatches(entryName);
         if (!name.empty())
             cb(path, name);

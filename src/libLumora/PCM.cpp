@@ -24,6 +24,26 @@ inline float finiteOrZero(float v)
     return std::isfinite(v) ? v : 0.0f;
 }
 
+// Frame source over two planar channels: value / divisor - offset.
+template <typename T>
+auto planar(const T* left, const T* right, float divisor, float offset)
+{
+    return [=](size_t i, float& l, float& r) {
+        l = left[i] / divisor - offset;
+        r = right[i] / divisor - offset;
+    };
+}
+
+// Newest first: to[i] = ring[(start - 1 - i) mod maxsamples] / level, in double.
+template <typename T>
+void copyNewest(T* to, const float* ring, size_t start, double level, size_t count)
+{
+    constexpr size_t n = PCM::maxsamples;
+    const double scale = 1.0 / level;
+    for (size_t i = 0; i < count; ++i)
+        to[i] = static_cast<T>(ring[(start + n - 1 - i % n) % n] * scale);
+}
+
 } // namespace
 
 PCM::PCM()
@@ -107,61 +127,32 @@ void PCM::addPCM16Data(const short* pcm_data, size_t samples)
 void PCM::addPCM16(const short pcm_data[2][512])
 {
     std::lock_guard<std::mutex> lock(mutex);
-    addFrames(512,
-              [pcm_data](size_t i, float& l, float& r) {
-                  l = pcm_data[0][i] / 16384.0f;
-                  r = pcm_data[1][i] / 16384.0f;
-              },
-              false);
+    addFrames(512, planar(pcm_data[0], pcm_data[1], 16384.0f, 0.0f), false);
 }
 
 void PCM::addPCM8(const unsigned char pcm_data[2][1024])
 {
     std::lock_guard<std::mutex> lock(mutex);
-    addFrames(1024,
-              [pcm_data](size_t i, float& l, float& r) {
-                  l = pcm_data[0][i] / 64.0f - 2.0f;
-                  r = pcm_data[1][i] / 64.0f - 2.0f;
-              },
-              false);
+    addFrames(1024, planar(pcm_data[0], pcm_data[1], 64.0f, 2.0f), false);
 }
 
 void PCM::addPCM8_512(const unsigned char pcm_data[2][512])
 {
     std::lock_guard<std::mutex> lock(mutex);
-    addFrames(512,
-              [pcm_data](size_t i, float& l, float& r) {
-                  l = pcm_data[0][i] / 64.0f - 2.0f;
-                  r = pcm_data[1][i] / 64.0f - 2.0f;
-              },
-              false);
+    addFrames(512, planar(pcm_data[0], pcm_data[1], 64.0f, 2.0f), false);
 }
 
 void PCM::_copyPCM(float* to, int channel, size_t count)
 {
     assert(channel == 0 || channel == 1);
     assert(count < maxsamples);
-    const float* ring = channel == 0 ? pcmL : pcmR;
-    const double scale = 1.0 / level;
-    for (size_t i = 0; i < count; ++i)
-        to[i] = static_cast<float>(ring[(start + maxsamples - 1 - i) % maxsamples] * scale);
+    copyNewest(to, channel == 0 ? pcmL : pcmR, static_cast<size_t>(start), level, count);
 }
 
 void PCM::_copyPCM(double* to, int channel, size_t count)
 {
     assert(channel == 0 || channel == 1);
-    const float* ring = channel == 0 ? pcmL : pcmR;
-    const double scale = 1.0 / level;
-    // Newest first: from start - 1 down to 0, then on from the end of the ring.
-    size_t i = 0;
-    while (i < count) {
-        const size_t newest = (static_cast<size_t>(start) + maxsamples - 1 - i % maxsamples) % maxsamples;
-        const size_t run = std::min(count - i, newest + 1);
-        const float* from = ring + newest;
-        for (size_t j = 0; j < run; ++j)
-            to[i + j] = from[-static_cast<ptrdiff_t>(j)] * scale;
-        i += run;
-    }
+    copyNewest(to, channel == 0 ? pcmL : pcmR, static_cast<size_t>(start), level, count);
 }
 
 void PCM::_updateFFT()

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../libLumora/SwirlixPresetFactory/ExprBuild.hpp"
+#include "../support/ExprBuild.hpp"
 
 using namespace exprbuild;
 
@@ -83,13 +83,6 @@ struct Builder {
         }
     }
 };
-
-bool same_float(float a, float b)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 } // namespace
 

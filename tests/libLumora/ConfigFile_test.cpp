@@ -1,6 +1,8 @@
 // ConfigFile: parsing rules, conversions and the writer's format.
 #include "ConfigFile.hpp"
 
+#include "support/TextConfig.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,15 +12,7 @@ namespace {
 
 const std::string kFixture = std::string(LUMORA_TEST_DATA) + "/config/edge_cases.inp";
 
-// Parses text from memory with the markers the engine uses.
-struct TextConfig : ConfigFile {
-    explicit TextConfig(const std::string& text)
-    {
-        sentry = "EndConfigFile";
-        std::istringstream in(text);
-        in >> *this;
-    }
-};
+using lumora::test::TextConfig;
 
 const char kAbsent[] = "<absent>";
 

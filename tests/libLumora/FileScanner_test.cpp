@@ -2,13 +2,13 @@
 // links and the error report.
 #include "FileScanner.hpp"
 
+#include "support/TempDir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,23 +17,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The scanned folder, its paths as text the way the scanner reports them.
 class Tree {
 public:
-    Tree()
+    std::string path(const std::string& relative = "") const
     {
-        std::string pattern = (fs::temp_directory_path() / "scan-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
+        return relative.empty() ? dir_.path().string() : (dir_.path() / relative).string();
     }
-    ~Tree() { fs::remove_all(root_); }
-    std::string path(const std::string& relative = "") const { return relative.empty() ? root_.string() : (root_ / relative).string(); }
-    void file(const std::string& relative) const
-    {
-        fs::create_directories((root_ / relative).parent_path());
-        std::ofstream(root_ / relative) << "x";
-    }
+    void file(const std::string& relative) const { dir_.file(relative); }
 
 private:
-    fs::path root_;
+    lumora::test::TempDir dir_{"scan"};
 };
 
 using Found = std::vector<std::pair<std::string, std::string>>;

@@ -376,7 +376,7 @@ TEST(PCM, SmoothedSamplesMatchFftwLowPass)
     }
 }
 
-// Mend: NaN and infinities are stored and counted as 0, so the level and the spectra
+// NaN and infinities are stored and counted as 0, so the level and the spectra
 // stay finite and later blocks behave as if the bad samples were silent.
 TEST(PCM, NonFiniteSamplesCountAsZero)
 {
@@ -420,7 +420,7 @@ TEST(PCM, NonFiniteSamplesCountAsZero)
     EXPECT_EQ(PCMTestPeer::left(pcm, 3), 0.0f);
 }
 
-// Mend: without FFT work areas (freed, or their allocation failed) spectra and filtered
+// Without FFT work areas (freed, or their allocation failed) spectra and filtered
 // samples read as zeros instead of writing through null; raw samples still work.
 TEST(PCM, WithoutWorkAreasReadsZeroSpectra)
 {

@@ -3,6 +3,9 @@
 #include "ConfigFile.hpp"
 #include "Lumora.hpp"
 
+#include "support/TempDir.hpp"
+#include "support/TextConfig.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,30 +24,7 @@ using Settings = Lumora::Settings;
 
 namespace {
 
-struct TextConfig : ConfigFile {
-    explicit TextConfig(const std::string& text)
-    {
-        sentry = "EndConfigFile";
-        std::istringstream in(text);
-        in >> *this;
-    }
-};
-
-// A fresh folder, searchable by everyone (the read-only test drops root), removed after.
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "lumora-config-XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            ADD_FAILURE() << "mkdtemp failed";
-        path = tmpl;
-        fs::permissions(path, fs::perms::owner_all | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read |
-                                  fs::perms::others_exec);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using lumora::test::TextConfig;
 
 std::string slurp(const fs::path& p)
 {
@@ -278,8 +258,8 @@ TEST(Settings, SettingsTextKeyOrderAndDataRate)
 
 TEST(Settings, WriteConfigKeepsOnlyKeyLinesAndReadsBack)
 {
-    TempDir dir;
-    const fs::path file = dir.path / "config.inp";
+    const lumora::test::TempDir dir("lumora-config");
+    const fs::path file = dir.path() / "config.inp";
     fs::copy_file(std::string(LUMORA_TEST_DATA) + "/config/long_commented.inp", file);
     const auto oldSize = fs::file_size(file);
 
@@ -335,8 +315,8 @@ TEST(Settings, WriteConfigKeepsOnlyKeyLinesAndReadsBack)
 
 TEST(Settings, WriteConfigOnMissingFileThrowsAndCreatesNothing)
 {
-    TempDir dir;
-    const fs::path file = dir.path / "config.inp";
+    const lumora::test::TempDir dir("lumora-config");
+    const fs::path file = dir.path() / "config.inp";
     try {
         Lumora::writeConfig(file.string(), Settings());
         FAIL() << "no exception";
@@ -348,8 +328,8 @@ TEST(Settings, WriteConfigOnMissingFileThrowsAndCreatesNothing)
 
 TEST(Settings, WriteConfigOnReadOnlyFileReturnsFalse)
 {
-    TempDir dir;
-    const fs::path file = dir.path / "config.inp";
+    const lumora::test::TempDir dir("lumora-config");
+    const fs::path file = dir.path() / "config.inp";
     fs::copy_file(std::string(LUMORA_TEST_DATA) + "/config/long_commented.inp", file);
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string before = slurp(file);

@@ -18,12 +18,7 @@ void frameStrip(float* out, float p, float q, float pi, float qi)
 
 Border::Border() { Init(); }
 
-void Border::InitVertexAttrib()
-{
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(0);
-    glDisableVertexAttribArray(1);
-}
+void Border::InitVertexAttrib() { RenderUtil::positionOnlyLayout(); }
 
 void Border::Draw(RenderContext& context)
 {

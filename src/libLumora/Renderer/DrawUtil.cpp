@@ -27,6 +27,22 @@ void setLineWidth(float width)
     glLineWidth(atLeastOne(width));
 }
 
+void positionOnlyLayout()
+{
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+}
+
+void positionTexLayout()
+{
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
+    glEnableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+}
+
 void useColoredProgram(const RenderContext& context, const glm::mat4& matrix)
 {
     glUseProgram(context.programID_v2f_c4f);

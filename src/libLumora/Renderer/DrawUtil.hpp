@@ -25,6 +25,13 @@ float atLeastOne(float size);
 // glLineWidth with atLeastOne.
 void setLineWidth(float width);
 
+// Layout of items drawn in one constant colour: attribute 0 two tightly packed floats
+// (x, y) from the bound buffer, attribute 1 (colour) off so glVertexAttrib4f sets it.
+void positionOnlyLayout();
+// Layout of textured quads: (x, y, u, v) floats, 16 bytes a vertex; attribute 0 the
+// position, attribute 2 the texture coordinate, attribute 1 (colour) off.
+void positionTexLayout();
+
 // Uses the coloured program with `matrix` as its transformation.
 void useColoredProgram(const RenderContext& context, const glm::mat4& matrix);
 // Uses the textured program with `matrix` and sampler unit 0.

@@ -16,9 +16,7 @@ void initFilterQuad()
 {
     static const float quad[8] = {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f, 0.5f, -0.5f};
     glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(0);
-    glDisableVertexAttribArray(1);
+    RenderUtil::positionOnlyLayout();
 }
 
 void drawFilter(RenderContext& context, GLuint vao, std::initializer_list<BlendStep> steps)

@@ -8,12 +8,7 @@
 
 MotionVectors::MotionVectors() { Init(); }
 
-void MotionVectors::InitVertexAttrib()
-{
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(0);
-    glDisableVertexAttribArray(1);
-}
+void MotionVectors::InitVertexAttrib() { RenderUtil::positionOnlyLayout(); }
 
 void MotionVectors::Draw(RenderContext& context)
 {

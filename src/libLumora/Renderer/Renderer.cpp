@@ -37,16 +37,6 @@ std::string helpText()
     return text;
 }
 
-// Position (x, y) and texture coordinate (u, v), 16 bytes; attribute 1 constant.
-void positionTexLayout()
-{
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
-    glEnableVertexAttribArray(0);
-    glDisableVertexAttribArray(1);
-    glEnableVertexAttribArray(2);
-}
-
 } // namespace
 
 Renderer::Renderer(int width, int height, int gx, int gy, BeatDetect* beatDetect, std::string presetURL,
@@ -105,7 +95,7 @@ void Renderer::CreateVertexArrays()
     glGenBuffers(1, &m_vbo_Interpolation);
     glBindVertexArray(m_vao_Interpolation);
     glBindBuffer(GL_ARRAY_BUFFER, m_vbo_Interpolation);
-    positionTexLayout();
+    RenderUtil::positionTexLayout();
 
     static const float quad[16] = {
         -0.5f, -0.5f, 0.0f, 1.0f,
@@ -118,7 +108,7 @@ void Renderer::CreateVertexArrays()
     glBindVertexArray(m_vao_CompositeOutput);
     glBindBuffer(GL_ARRAY_BUFFER, m_vbo_CompositeOutput);
     glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-    positionTexLayout();
+    RenderUtil::positionTexLayout();
 
     const GLsizei stride = sizeof(composite_shader_vertex);
     glGenVertexArrays(1, &m_vao_CompositeShaderOutput);

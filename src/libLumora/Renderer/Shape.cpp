@@ -53,12 +53,7 @@ Shape::~Shape()
     glDeleteVertexArrays(1, &m_vaoID_not_texture);
 }
 
-void Shape::InitVertexAttrib()
-{
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(0);
-    glDisableVertexAttribArray(1);
-}
+void Shape::InitVertexAttrib() { RenderUtil::positionOnlyLayout(); }
 
 void Shape::bindFillTexture(RenderContext& context)
 {

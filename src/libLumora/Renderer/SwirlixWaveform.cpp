@@ -55,12 +55,7 @@ float blobFactor(SwirlixWaveformMode mode, int texsize)
 
 SwirlixWaveform::SwirlixWaveform() { Init(); }
 
-void SwirlixWaveform::InitVertexAttrib()
-{
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(0);
-    glDisableVertexAttribArray(1);
-}
+void SwirlixWaveform::InitVertexAttrib() { RenderUtil::positionOnlyLayout(); }
 
 bool SwirlixWaveform::WaveformMath(RenderContext& context)
 {

@@ -8,14 +8,7 @@ VideoEcho::VideoEcho() { Init(); }
 
 VideoEcho::~VideoEcho() = default;
 
-void VideoEcho::InitVertexAttrib()
-{
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
-    glEnableVertexAttribArray(0);
-    glDisableVertexAttribArray(1);
-    glEnableVertexAttribArray(2);
-}
+void VideoEcho::InitVertexAttrib() { RenderUtil::positionTexLayout(); }
 
 void VideoEcho::Draw(RenderContext& context)
 {

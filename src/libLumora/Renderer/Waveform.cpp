@@ -50,9 +50,10 @@ void Waveform::Draw(RenderContext& context)
 
     BeatDetect* music = context.beatDetect;
     PCM* pcm = music ? music->pcm : nullptr;
-    std::vector<float> left(static_cast<size_t>(count)), right(static_cast<size_t>(count));
-    readChannel(pcm, CHANNEL_L, spectrum, smoothing, left);
-    readChannel(pcm, CHANNEL_R, spectrum, smoothing, right);
+    left_.resize(static_cast<size_t>(count));
+    right_.resize(static_cast<size_t>(count));
+    readChannel(pcm, CHANNEL_L, spectrum, smoothing, left_);
+    readChannel(pcm, CHANNEL_R, spectrum, smoothing, right_);
 
     const float sensitivity = music ? music->beatSensitivity : 1.0f;
     const float multiplier = sensitivity * scaling * (spectrum ? 0.005f : 1.0f);
@@ -61,15 +62,16 @@ void Waveform::Draw(RenderContext& context)
     for (int i = 0; i < count; ++i) {
         const size_t k = static_cast<size_t>(i);
         points[k] = PerPoint(points[k], WaveformContext(static_cast<float>(i) * step, count, i,
-                                                        left[k] * multiplier, right[k] * multiplier, music));
+                                                        left_[k] * multiplier, right_[k] * multiplier, music));
     }
 
-    std::vector<ColoredPoint> drawn(points.begin(), points.begin() + count);
-    for (ColoredPoint& p : drawn) {
+    drawn_.assign(points.begin(), points.begin() + count);
+    for (ColoredPoint& p : drawn_) {
         p.y = 1.0f - p.y;
         p.a *= masterAlpha;
     }
-    RenderUtil::uploadDynamic(m_vboID, static_cast<GLsizeiptr>(drawn.size() * sizeof(ColoredPoint)), drawn.data());
+    RenderUtil::uploadDynamic(m_vboID, static_cast<GLsizeiptr>(drawn_.size() * sizeof(ColoredPoint)),
+                              drawn_.data());
 
     RenderUtil::useColoredProgram(context, context.mat_ortho);
     if (additive)

@@ -59,4 +59,8 @@ public:
 private:
     // The wave's equations for one point; receives last frame's point.
     virtual ColoredPoint PerPoint(ColoredPoint p, const WaveformContext& context) = 0;
+
+    // Per-frame scratch kept between frames so drawing allocates nothing.
+    std::vector<float> left_, right_;
+    std::vector<ColoredPoint> drawn_;
 };

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,27 @@ private:
     GLuint textured_ = 0;
 };
 
+// A GL test with both programs built, the viewport on the whole 256 x 256 context and
+// the renderer's resting blend state (source alpha, one minus source alpha).
+class ItemTest : public GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        programs = std::make_unique<ItemPrograms>();
+        glViewport(0, 0, contextWidth(), contextHeight());
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    void TearDown() override
+    {
+        programs.reset();
+        GlTest::TearDown();
+    }
+
+    std::unique_ptr<ItemPrograms> programs;
+};
+
 // A 2D RGBA8 texture with nearest filtering and clamp to edge (rows bottom first).
 inline GLuint makeTexture(int w, int h, const std::vector<uint8_t>& rgba)
 {
@@ -107,6 +129,17 @@ inline void putGreyRamp(int w, int h)
             p[3] = 255;
         }
     putPixels(w, h, px);
+}
+
+// The first `count` values of type T in array buffer `vbo` (what an item last uploaded).
+template <typename T>
+std::vector<T> bufferContents(GLuint vbo, size_t count)
+{
+    std::vector<T> out(count);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(T)), out.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return out;
 }
 
 inline void clearTo(float r, float g, float b, float a)

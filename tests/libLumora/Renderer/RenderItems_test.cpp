@@ -18,7 +18,6 @@
 #include <functional>
 #include <type_traits>
 #include <limits>
-#include <memory>
 
 using namespace lumora::test;
 
@@ -33,22 +32,8 @@ static_assert(!std::is_copy_constructible_v<Renderer> && !std::is_copy_assignabl
 
 namespace {
 
-class RenderItemTest : public GlTest {
+class RenderItemTest : public ItemTest {
 protected:
-    void SetUp() override
-    {
-        GlTest::SetUp();
-        programs = std::make_unique<ItemPrograms>();
-        glViewport(0, 0, W, H);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    }
-    void TearDown() override
-    {
-        programs.reset();
-        GlTest::TearDown();
-    }
-
     int litPixels() const
     {
         auto img = const_cast<RenderItemTest*>(this)->gl().readPixels();
@@ -60,7 +45,6 @@ protected:
 
     static constexpr int W = 256;
     static constexpr int H = 256;
-    std::unique_ptr<ItemPrograms> programs;
 };
 
 int level(double v) { return static_cast<int>(std::lround(v * 255.0)); }
@@ -192,10 +176,7 @@ TEST_F(RenderItemTest, MotionVectorCountsFollowTheTruncatedGrid)
     clearTo(0, 0, 0, 1);
     mv.Draw(rc);
     gl().savePng("item_motion_vectors.png");
-    std::vector<float> buf(192 * 2);
-    glBindBuffer(GL_ARRAY_BUFFER, mv.m_vboID);
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(buf.size() * sizeof(float)), buf.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    const std::vector<float> buf = bufferContents<float>(mv.m_vboID, 192 * 2);
     EXPECT_FLOAT_EQ(buf[0], 0.02f);
     EXPECT_FLOAT_EQ(buf[1], 0.02f);
     EXPECT_FLOAT_EQ(buf[2], 0.02f);                // second point: same column,

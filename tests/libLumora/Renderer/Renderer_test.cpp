@@ -60,6 +60,20 @@ protected:
         return px;
     }
 
+    // A smooth opaque image: red grows to the right, green upwards, no blue.
+    std::vector<uint8_t> gradientImage() const
+    {
+        std::vector<uint8_t> px(static_cast<size_t>(T()) * T() * 4, 0);
+        for (int y = 0; y < T(); ++y)
+            for (int x = 0; x < T(); ++x) {
+                uint8_t* p = &px[(static_cast<size_t>(y) * T() + x) * 4];
+                p[0] = static_cast<uint8_t>(x);
+                p[1] = static_cast<uint8_t>(y);
+                p[3] = 255;
+            }
+        return px;
+    }
+
     // Deterministic texel noise in R, G and B.
     std::vector<uint8_t> noiseImage() const
     {
@@ -256,14 +270,7 @@ private:
 
 TEST_F(RendererTest, FrameWithEveryItemTypeAndCompositeItems)
 {
-    std::vector<uint8_t> image(static_cast<size_t>(T()) * T() * 4, 0);
-    for (int y = 0; y < T(); ++y)
-        for (int x = 0; x < T(); ++x) {
-            uint8_t* px = &image[(static_cast<size_t>(y) * T() + x) * 4];
-            px[0] = static_cast<uint8_t>(x);
-            px[1] = static_cast<uint8_t>(y);
-            px[3] = 255;
-        }
+    const std::vector<uint8_t> image = gradientImage();
     pipe.screenDecay = 0.9f;
     Shape shape;
     shape.sides = 6;
@@ -309,15 +316,7 @@ TEST_F(RendererTest, FrameWithEveryItemTypeAndCompositeItems)
 
 TEST_F(RendererTest, PresetCompositeShaderDrawsTheGridLikeThePlainQuad)
 {
-    // A smooth image: red grows to the right, green upwards.
-    std::vector<uint8_t> image(static_cast<size_t>(T()) * T() * 4, 255);
-    for (int y = 0; y < T(); ++y)
-        for (int x = 0; x < T(); ++x) {
-            uint8_t* px = &image[(static_cast<size_t>(y) * T() + x) * 4];
-            px[0] = static_cast<uint8_t>(x);
-            px[1] = static_cast<uint8_t>(y);
-            px[2] = 0;
-        }
+    const std::vector<uint8_t> image = gradientImage();
     setMainImage(image);
     renderer->RenderFrameOnlyPass1(pipe, context);
     renderer->RenderFrameOnlyPass2(pipe, context, 0, 0, 0);

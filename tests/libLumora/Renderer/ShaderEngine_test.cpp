@@ -8,6 +8,7 @@
 #include "Renderer/TextureManager.hpp"
 
 #include "support/GlContext.hpp"
+#include "support/PresetUniforms.hpp"
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -23,6 +24,8 @@
 namespace {
 
 using lumora::test::GlTest;
+using lumora::test::kPresetRotationUniforms;
+using lumora::test::presetLikeFragment;
 
 class ShaderEngineTest : public GlTest {};
 
@@ -204,46 +207,6 @@ TEST_F(ShaderEngineTest, ResetDrawsPresetRandomsInOrder)
 
 // ---- the per-frame uniform set ----
 
-const char* const kRotationNames[24] = {
-    "rot_s1",  "rot_s2",  "rot_s3",  "rot_s4",  "rot_d1",    "rot_d2",    "rot_d3",    "rot_d4",
-    "rot_f1",  "rot_f2",  "rot_f3",  "rot_f4",  "rot_vf1",   "rot_vf2",   "rot_vf3",   "rot_vf4",
-    "rot_uf1", "rot_uf2", "rot_uf3", "rot_uf4", "rot_rand1", "rot_rand2", "rot_rand3", "rot_rand4",
-};
-const char* const kVectorNames[] = {"rand_frame", "rand_preset", "_c0",  "_c1",  "_c2",  "_c3",  "_c4",
-                                    "_c5",        "_c6",         "_c7",  "_c8",  "_c9",  "_c10", "_c11",
-                                    "_c12",       "_c13",        "_qa",  "_qb",  "_qc",  "_qd",  "_qe",
-                                    "_qf",        "_qg",         "_qh"};
-const char* const kTexsizeNames[] = {"texsize_main", "texsize_fw_main", "texsize_noisevol_lq", "texsize_rand00",
-                                     "texsize_clouds", "texsize_pc_unused"};
-
-// A fragment shader declaring the uniforms a translated preset shader has (GLSL names of
-// the HLSL header) and using every one, so none is optimised away.
-// texcoord0Type: vec4 for the warp stage, vec2 for the composite stage.
-std::string presetLikeFragment(const char* texcoord0Type)
-{
-    std::string text = std::string("#version 330\nin vec4 frag_COLOR;\nin ") + texcoord0Type +
-                       " frag_TEXCOORD0;\nin vec2 frag_TEXCOORD1;\n";
-    std::string sum = "frag_COLOR + vec4(frag_TEXCOORD0.xy, frag_TEXCOORD1)";
-    for (const char* name : kVectorNames) {
-        text += std::string("uniform vec4 ") + name + ";\n";
-        sum += std::string(" + ") + name;
-    }
-    for (const char* name : kRotationNames) {
-        text += std::string("uniform mat3x4 ") + name + ";\n";
-        sum += std::string(" + ") + name + " * vec3(1.0)";
-    }
-    for (const char* name : kTexsizeNames) {
-        text += std::string("uniform vec4 ") + name + ";\n";
-        sum += std::string(" + ") + name;
-    }
-    text += "uniform sampler2D sampler_main;\nuniform sampler2D sampler_fw_main;\n"
-            "uniform sampler3D sampler_noisevol_lq;\nuniform sampler2D sampler_rand00;\n";
-    sum += " + texture(sampler_main, frag_TEXCOORD1) + texture(sampler_fw_main, frag_TEXCOORD1)"
-           " + texture(sampler_noisevol_lq, vec3(frag_TEXCOORD0.xy, 0.5)) + texture(sampler_rand00, frag_TEXCOORD1)";
-    text += "out vec4 rast_FragData[1];\nvoid main(){ rast_FragData[0] = " + sum + "; }\n";
-    return text;
-}
-
 // 4x4 row-major matrices for the expected rotations, independent of glm.
 using Mat4 = std::array<std::array<double, 4>, 4>;
 
@@ -369,14 +332,14 @@ TEST_F(ShaderEngineTest, WarpShaderGetsEveryUniformOfTheFrame)
 
     for (int i = 0; i < 20; ++i) {
         const glm::vec3 a = engine.rot_base[i] + static_cast<float>(t) * engine.rot_speed[i];
-        expectRotationUniform(program, kRotationNames[i],
+        expectRotationUniform(program, kPresetRotationUniforms[i],
                               expectedRotation(a.x, a.y, a.z, engine.xlate[i].x, engine.xlate[i].y, engine.xlate[i].z));
     }
     for (int i = 20; i < 24; ++i) {
         double v[6];
         for (int k = 0; k < 6; ++k)
             v[k] = (std::rand() % 7381) * (k < 3 ? 6.28 / 7380.0 : 1.0 / 7380.0);
-        expectRotationUniform(program, kRotationNames[i], expectedRotation(v[0], v[1], v[2], v[3], v[4], v[5]));
+        expectRotationUniform(program, kPresetRotationUniforms[i], expectedRotation(v[0], v[1], v[2], v[3], v[4], v[5]));
     }
 
     float matrix[16] = {};

@@ -7,7 +7,6 @@
 #include "Renderer/TextureManager.hpp"
 
 #include <cmath>
-#include <memory>
 
 using namespace lumora::test;
 
@@ -50,22 +49,8 @@ double insideMargin(const Corners& c, double px, double py)
     return margin;
 }
 
-class ShapeTest : public GlTest {
+class ShapeTest : public ItemTest {
 protected:
-    void SetUp() override
-    {
-        GlTest::SetUp();
-        programs = std::make_unique<ItemPrograms>();
-        glViewport(0, 0, W, H);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    }
-    void TearDown() override
-    {
-        programs.reset();
-        GlTest::TearDown();
-    }
-
     // Draws a white opaque shape over black and compares every pixel with the mask.
     void expectMask(Shape& shape, RenderContext& rc, double k, const std::string& png = "")
     {
@@ -89,8 +74,6 @@ protected:
             }
         EXPECT_GT(inside, 100);
     }
-
-    std::unique_ptr<ItemPrograms> programs;
 };
 
 } // namespace
@@ -152,10 +135,7 @@ TEST_F(ShapeTest, AFoundImageResetsTheAspectRatioForTheRestOfTheFrame)
     image.Draw(rc);
     EXPECT_EQ(rc.aspectRatio, 1.0f);
     // The shape itself is already drawn unscaled.
-    std::vector<Shape::struct_data> v(6);
-    glBindBuffer(GL_ARRAY_BUFFER, image.m_vboID_texture);
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, 6 * sizeof(Shape::struct_data), v.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    const std::vector<Shape::struct_data> v = bufferContents<Shape::struct_data>(image.m_vboID_texture, 6);
     const double rad = 0.3675289727199999;
     EXPECT_NEAR(v[1].point_x, 0.5 + rad * std::cos(kPi / 4), 1e-6);
     GLint sampler = -1;
@@ -184,10 +164,7 @@ TEST_F(ShapeTest, FillVerticesCarryColoursAndPreviousFrameTextureCoordinates)
     shape.masterAlpha = 0.5f;
     shape.Draw(rc);
 
-    std::vector<Shape::struct_data> v(5);
-    glBindBuffer(GL_ARRAY_BUFFER, shape.m_vboID_texture);
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, 5 * sizeof(Shape::struct_data), v.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    const std::vector<Shape::struct_data> v = bufferContents<Shape::struct_data>(shape.m_vboID_texture, 5);
     EXPECT_FLOAT_EQ(v[0].point_x, 0.2f);
     EXPECT_NEAR(v[0].point_y, 0.1f, 1e-6);
     EXPECT_FLOAT_EQ(v[0].color_r, 0.1f);

@@ -3,11 +3,11 @@
 #include "Renderer/Shader.hpp"
 #include "Renderer/TextureManager.hpp"
 #include "support/GlContext.hpp"
+#include "support/TempDir.hpp"
 
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -18,26 +18,12 @@ namespace {
 
 const fs::path kImages = fs::path(LUMORA_TEST_DATA) / "images";
 
-// A fresh folder below the system's temporary folder, removed at the end of the test.
-class TempDir {
+// A fresh folder, removed at the end of the test, filled with image fixtures.
+class TempDir : public lumora::test::TempDir {
 public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "texmgr-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
+    TempDir() : lumora::test::TempDir("texmgr") {}
     // Copies a fixture to `relative` (folders created).
-    void add(const std::string& fixture, const std::string& relative) const
-    {
-        fs::create_directories((path_ / relative).parent_path());
-        fs::copy_file(kImages / fixture, path_ / relative);
-    }
-
-private:
-    fs::path path_;
+    void add(const std::string& fixture, const std::string& relative) const { copy(kImages / fixture, relative); }
 };
 
 class TextureManagerTest : public lumora::test::GlTest {};
@@ -92,11 +78,7 @@ TEST_F(TextureManagerTest, ScanRegistersImagesByNameWithoutExtension)
     data.add("rgba_9x5.png", "textures/leaf.png");
     data.add("rgba_9x5.png", "presets/petal.tga.png");
     fs::create_directories(presets.path() / "empty");
-    {
-        std::FILE* broken = std::fopen((presets.path() / "broken.png").c_str(), "wb");
-        std::fputs("not an image", broken);
-        std::fclose(broken);
-    }
+    presets.file("broken.png", "not an image");
 
     TextureManager manager(presets.path().string(), 64, 64, data.path().string());
     std::set<std::string> keys;

@@ -11,7 +11,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
-#include <memory>
 
 using namespace lumora::test;
 
@@ -19,15 +18,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-class WaveformTest : public GlTest {
+class WaveformTest : public ItemTest {
 protected:
     void SetUp() override
     {
-        GlTest::SetUp();
-        programs = std::make_unique<ItemPrograms>();
-        glViewport(0, 0, 256, 256);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        ItemTest::SetUp();
         // 2048 stereo frames: a sine of period 200 samples left, a ramp right.
         std::vector<float> frames;
         for (int i = 0; i < 2048; ++i) {
@@ -37,11 +32,6 @@ protected:
         pcm.addPCMfloat_2ch(frames.data(), frames.size());
         rc = programs->context(pass1Ortho());
         rc.beatDetect = &music;
-    }
-    void TearDown() override
-    {
-        programs.reset();
-        GlTest::TearDown();
     }
 
     // The 512 newest samples as the waveforms read them.
@@ -53,15 +43,6 @@ protected:
         pcm.getPCM(R.data(), CHANNEL_R, 512, smoothing);
     }
 
-    static std::vector<float> bufferFloats(GLuint vbo, size_t count)
-    {
-        std::vector<float> out(count);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(float)), out.data());
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        return out;
-    }
-
     static glm::vec4 constantColour()
     {
         GLfloat c[4] = {};
@@ -71,7 +52,6 @@ protected:
 
     PCM pcm;
     BeatDetect music{&pcm};
-    std::unique_ptr<ItemPrograms> programs;
     RenderContext rc;
 };
 
@@ -120,7 +100,7 @@ TEST_F(WaveformTest, CustomWaveHandsTheCallbackPositionsAndScaledSamples)
             EXPECT_EQ(wave.seen[i].music, &music);
         }
         // Drawn with y flipped and alpha faded; the stored points keep the callback's.
-        auto buf = bufferFloats(wave.m_vboID, static_cast<size_t>(c.samples) * 6);
+        auto buf = bufferContents<float>(wave.m_vboID, static_cast<size_t>(c.samples) * 6);
         for (int i = 0; i < c.samples; ++i) {
             EXPECT_FLOAT_EQ(buf[i * 6 + 0], c.positions[static_cast<size_t>(i)]);
             EXPECT_FLOAT_EQ(buf[i * 6 + 1], 1.0f - wave.points[static_cast<size_t>(i)].y);
@@ -327,7 +307,7 @@ TEST_F(WaveformTest, BuiltInModesDrawThePointsOfTheirFormulas)
 
         // The buffer holds the last pass's wave.
         const std::vector<float>& last = e.two ? e.wave2 : e.wave1;
-        auto buf = bufferFloats(wave.m_vboID, static_cast<size_t>(e.samples) * 2);
+        auto buf = bufferContents<float>(wave.m_vboID, static_cast<size_t>(e.samples) * 2);
         for (size_t i = 0; i < buf.size(); ++i)
             ASSERT_NEAR(buf[i], last[i], 2e-4) << "float " << i;
         for (size_t i = 0; i < e.wave1.size(); ++i)

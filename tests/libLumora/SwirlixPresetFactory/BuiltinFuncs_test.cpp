@@ -7,20 +7,13 @@
 #include <set>
 #include <vector>
 
-#include "libLumora/SwirlixPresetFactory/ExprBuild.hpp"
+#include "support/ExprBuild.hpp"
 
 using namespace exprbuild;
 
 namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-bool same_float(float a, float b)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 struct Row {
     const char* name;

@@ -9,8 +9,8 @@
 #include "SwirlixPresetFactory/PerPixelEqn.hpp"
 #include "SwirlixPresetFactory/PerPointEqn.hpp"
 #include "SwirlixPresetFactory/PresetFrameIO.hpp"
-#include "libLumora/SwirlixPresetFactory/ExprBuild.hpp"
-#include "libLumora/SwirlixPresetFactory/PixelScene.hpp"
+#include "support/ExprBuild.hpp"
+#include "support/PixelScene.hpp"
 
 using namespace exprbuild;
 

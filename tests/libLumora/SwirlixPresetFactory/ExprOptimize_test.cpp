@@ -7,18 +7,11 @@
 #include <functional>
 #include <random>
 
-#include "libLumora/SwirlixPresetFactory/ExprBuild.hpp"
+#include "support/ExprBuild.hpp"
 
 using namespace exprbuild;
 
 namespace {
-
-bool same_float(float a, float b)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 struct Vars {
     FloatVar x{"x", 0.7f}, y{"y", -1.3f}, z{"z", 2.5f}, w{"w", 4.0f};

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "SwirlixPresetFactory/PresetFrameIO.hpp"
-#include "libLumora/SwirlixPresetFactory/ExprBuild.hpp"
+#include "support/ExprBuild.hpp"
 
 using namespace exprbuild;
 
@@ -15,13 +15,6 @@ namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
-
-bool same_float(float a, float b)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 } // namespace
 

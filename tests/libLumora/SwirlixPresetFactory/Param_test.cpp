@@ -12,7 +12,7 @@
 #include "SwirlixPresetFactory/InitCondUtils.hpp"
 #include "SwirlixPresetFactory/ParamUtils.hpp"
 #include "SwirlixPresetFactory/PresetFrameIO.hpp"
-#include "libLumora/SwirlixPresetFactory/ExprBuild.hpp"
+#include "support/ExprBuild.hpp"
 
 using namespace exprbuild;
 

@@ -47,7 +47,7 @@ TEST(AllocMesh, SecondRowOf32By25StartsAfter112Bytes)
     free_mesh(mesh);
 }
 
-// Mend: sizes are computed in size_t with overflow checks; a bad or impossible size
+// Sizes are computed in size_t with overflow checks; a bad or impossible size
 // gives null (nothing leaks: LSan checks the half that did succeed is released).
 TEST(AllocMesh, ZeroOverflowingAndImpossibleSizesGiveNull)
 {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cassert>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 
@@ -67,5 +69,13 @@ struct FloatVar {
     ParamPtr param;
     Param* p() const { return param.get(); }
 };
+
+// Bit-identical results; any NaN matches any NaN (their payloads may differ).
+inline bool same_float(float a, float b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 } // namespace exprbuild

@@ -8,7 +8,7 @@
 
 #include "SwirlixPresetFactory/PresetFrameIO.hpp"
 #include "SwirlixPresetFactory/PerPixelEqn.hpp"
-#include "libLumora/SwirlixPresetFactory/ExprBuild.hpp"
+#include "support/ExprBuild.hpp"
 
 namespace exprbuild {
 
