@@ -282,3 +282,25 @@ TEST(GLSLGenerator, ReportsErrors)
         EXPECT_EQ(t.printed, c.message); // the first error alone, no line feed
     }
 }
+
+TEST(GLSLGenerator, ConstantBuffersAsBlocksOrEmulatedVectors)
+{
+    const char* hlsl = "cbuffer B { float a; float2 b; float3 c; float4x4 m; };\n"
+                       "float4 PS() : COLOR { return a + float4(b, 0, 0) + float4(c, 1) + m[1]; }\n";
+    Translation block = Translate(hlsl, GLSLGenerator::Version_330);
+    ASSERT_TRUE(block.ok) << block.printed;
+    EXPECT_NE(block.glsl.find("layout (std140) uniform B {\n    float a;\n    vec2 b;\n"), std::string::npos)
+        << block.glsl;
+
+    GLSLGenerator::Options options;
+    options.flags = GLSLGenerator::Flag_EmulateConstantBuffer;
+    options.constantBufferPrefix = "cb_";
+    Translation emulated = Translate(hlsl, GLSLGenerator::Version_330, GLSLGenerator::Target_FragmentShader, "PS", options);
+    ASSERT_TRUE(emulated.ok) << emulated.printed;
+    for (const char* piece : {"uniform vec4 cb_B[6];", "cb_B[0].x", "cb_B[0].yz", "cb_B[1].xyz",
+                              "mat4(cb_B[2],cb_B[3],cb_B[4],cb_B[5])"})
+        EXPECT_NE(emulated.glsl.find(piece), std::string::npos) << piece << "\n" << emulated.glsl;
+    std::string log;
+    EXPECT_TRUE(GlslangAccepts(block.glsl, "frag", &log)) << log << block.glsl;
+    EXPECT_TRUE(GlslangAccepts(emulated.glsl, "frag", &log)) << log << emulated.glsl;
+}
