@@ -212,9 +212,13 @@ void GLSLGenerator::OutputExtensions()
 {
     const bool desktopLegacy = m_version == Version_110 || m_version == Version_120;
     const bool es2 = m_version == Version_100_ES;
-    bool lod = m_tree->NeedsFunction("tex2Dlod") || m_tree->NeedsFunction("tex2Dgrad") ||
-               m_tree->NeedsFunction("texCUBElod");
-    if (desktopLegacy && m_tree->NeedsFunction("tex3Dlod")) lod = true;
+    // ES 1.00 vertex shaders have the lod lookups built in; only the gradient lookups need
+    // the extension there.
+    const bool fragment = m_target == Target_FragmentShader;
+    bool lod = m_tree->NeedsFunction("tex2Dgrad");
+    if ((fragment || desktopLegacy) && (m_tree->NeedsFunction("tex2Dlod") || m_tree->NeedsFunction("texCUBElod")))
+        lod = true;
+    if (fragment && desktopLegacy && m_tree->NeedsFunction("tex3Dlod")) lod = true;
     if (lod && desktopLegacy) m_writer.WriteLine(0, "#extension GL_ARB_shader_texture_lod : require");
     if (lod && es2) m_writer.WriteLine(0, "#extension GL_EXT_shader_texture_lod : require");
     if (es2 && (m_tree->NeedsFunction("ddx") || m_tree->NeedsFunction("ddy")))
@@ -263,7 +267,7 @@ void GLSLGenerator::OutputHelpers()
     }
 
     if (m_tree->NeedsFunction("tex2Dlod")) {
-        const char* lookup = es2 ? "texture2DLodEXT" : desktopLegacy ? "texture2DLod" : "textureLod";
+        const char* lookup = es2 && fragment ? "texture2DLodEXT" : m_versionLegacy ? "texture2DLod" : "textureLod";
         m_writer.WriteLine(0, "vec4 %s(sampler2D samp, vec4 texCoord) { return %s(samp, texCoord.xy, texCoord.w);  }",
                            m_tex2DlodFunction, lookup);
     }
@@ -281,8 +285,9 @@ void GLSLGenerator::OutputHelpers()
                                "vec4 %s(sampler2D samp, vec4 texCoord) { return %s(samp, texCoord.xy, texCoord.w);  }",
                                m_tex2DbiasFunction, m_versionLegacy ? "texture2D" : "texture");
         else
-            m_writer.WriteLine(0, "vec4 %s(sampler2D samp, vec4 texCoord) { return texture(samp, texCoord.xy);  }",
-                               m_tex2DbiasFunction);
+            // No bias outside fragment shaders; the legacy versions spell the lookup texture2D.
+            m_writer.WriteLine(0, "vec4 %s(sampler2D samp, vec4 texCoord) { return %s(samp, texCoord.xy);  }",
+                               m_tex2DbiasFunction, m_versionLegacy ? "texture2D" : "texture");
     }
 
     if (m_tree->NeedsFunction("tex2DMSfetch")) {
@@ -305,12 +310,12 @@ void GLSLGenerator::OutputHelpers()
                 0, "vec4 %s(samplerCube samp, vec4 texCoord) { return %s(samp, texCoord.xyz, texCoord.w);  }",
                 m_texCUBEbiasFunction, m_versionLegacy ? "textureCube" : "texture");
         else
-            m_writer.WriteLine(0, "vec4 %s(samplerCube samp, vec4 texCoord) { return texture(samp, texCoord.xyz);  }",
-                               m_texCUBEbiasFunction);
+            m_writer.WriteLine(0, "vec4 %s(samplerCube samp, vec4 texCoord) { return %s(samp, texCoord.xyz);  }",
+                               m_texCUBEbiasFunction, m_versionLegacy ? "textureCube" : "texture");
     }
 
     if (m_tree->NeedsFunction("texCUBElod")) {
-        const char* lookup = desktopLegacy ? "textureCubeLod" : es2 ? "textureCubeLodEXT" : "textureLod";
+        const char* lookup = es2 && fragment ? "textureCubeLodEXT" : m_versionLegacy ? "textureCubeLod" : "textureLod";
         m_writer.WriteLine(0,
                            "vec4 %s(samplerCube samp, vec4 texCoord) { return %s(samp, texCoord.xyz, texCoord.w);  }",
                            m_texCUBElodFunction, lookup);

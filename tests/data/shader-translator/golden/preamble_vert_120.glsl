@@ -15,8 +15,8 @@ void clip0(vec2  x) { if (any(lessThan(x, vec2(0.0, 0.0)))) ;  }
 void clip0(vec3  x) { if (any(lessThan(x, vec3(0.0, 0.0, 0.0)))) ;  }
 void clip0(vec4  x) { if (any(lessThan(x, vec4(0.0, 0.0, 0.0, 0.0)))) ;  }
 vec4 tex2Dlod0(sampler2D samp, vec4 texCoord) { return texture2DLod(samp, texCoord.xy, texCoord.w);  }
-vec4 tex2Dbias0(sampler2D samp, vec4 texCoord) { return texture(samp, texCoord.xy);  }
-vec4 texCUBEbias0(samplerCube samp, vec4 texCoord) { return texture(samp, texCoord.xyz);  }
+vec4 tex2Dbias0(sampler2D samp, vec4 texCoord) { return texture2D(samp, texCoord.xy);  }
+vec4 texCUBEbias0(samplerCube samp, vec4 texCoord) { return textureCube(samp, texCoord.xyz);  }
 float modf0(float x, out float ip) { ip = sign(x) * floor(abs(x)); return x - ip; }
 vec2 modf0(vec2 x, out vec2 ip) { ip = sign(x) * floor(abs(x)); return x - ip; }
 vec3 modf0(vec3 x, out vec3 ip) { ip = sign(x) * floor(abs(x)); return x - ip; }

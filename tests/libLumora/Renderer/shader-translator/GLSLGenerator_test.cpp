@@ -88,6 +88,10 @@ TEST(GLSLGenerator, PreambleAndHelpersPerVersionAndTarget)
             ASSERT_TRUE(t.parsed) << t.printed;
             EXPECT_TRUE(t.ok) << t.printed;
             ExpectGolden(name, Preamble(t.glsl));
+            // The whole program compiles, except where the version lacks 3D textures.
+            if (fragment && version == GLSLGenerator::Version_100_ES) continue;
+            std::string log;
+            EXPECT_TRUE(GlslangAccepts(t.glsl, fragment ? "frag" : "vert", &log)) << log << t.glsl;
         }
     }
 }
