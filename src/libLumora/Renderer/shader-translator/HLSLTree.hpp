@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "Renderer/shader-translator/Engine.hpp"
 #include "Renderer/shader-translator/StringPool.hpp"
 
 namespace Vx {
+
+struct matrixCtor; // HLSLTreeVisitor.hpp
 
 enum HLSLNodeType {
     HLSLNodeType_Root = 0,
@@ -571,6 +574,14 @@ public:
     // Float folding into up to four components; the component count, 0 when not foldable.
     int GetExpressionValue(HLSLExpression* expression, float values[4]);
     static int GetVectorDimension(const HLSLType& type);
+
+    // Passes the GLSL generator runs (HLSLTreeGeneratorPasses.cpp).
+    // Whether a call in a visible top-level statement resolves to a function named name.
+    bool NeedsFunction(const char* name);
+    // Gives every function that assigns to a uniform a local copy of it; always true.
+    bool ReplaceUniformsAssignments();
+    // The matrix constructor forms the program uses, in order of discovery, no duplicates.
+    void EnumerateMatrixCtorsNeeded(std::vector<matrixCtor>& matrixCtors);
 
     // Raw node storage (size rounded up to 8); a new page when the current one is full.
     void* AllocateMemory(size_t size);

@@ -1,0 +1,210 @@
+// Shader translation of preset-like bodies (preprocess, parse, generate GLSL 330) against
+// the reference pipeline doing the same job in the same run: glslangValidator HLSL to
+// SPIR-V, then spirv-cross to GLSL 330, run as processes on the same texts. Also ours
+// against Mesa compiling and linking what we produce.
+#include "Renderer/shader-translator/GLSLGenerator.hpp"
+#include "Renderer/shader-translator/HLSLParser.hpp"
+#include "Renderer/shader-translator/HLSLTree.hpp"
+
+#include "support/Bench.hpp"
+#include "support/GlContext.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kHeader =
+#include "Renderer/PresetShaderHeader.inc"
+    ;
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A preset body as the renderer prepares it: wrapped into the PS entry behind the header
+// and the defines (the text the preprocessor gets), and after preprocessing with the
+// body's own sampler declarations replaced by the engine's (the text the parser gets).
+struct Body {
+    std::string full;
+    std::string prepared;
+    bool warp = false;
+};
+
+std::string preprocess(const std::string& source)
+{
+    Vx::Allocator allocator;
+    Vx::HLSLTree tree(&allocator);
+    Vx::HLSLParser parser(&allocator, &tree);
+    std::string preprocessed;
+    parser.ApplyPreprocessor("bench.fx", source.c_str(), source.size(), preprocessed);
+    return preprocessed;
+}
+
+Body wrap(const std::string& body, bool warp)
+{
+    std::string program = body;
+    program.replace(program.rfind('}'), 1, "_return_value = float4(ret.xyz, 1.0);\n}\n");
+    size_t start = program.find("shader_body");
+    program.replace(start, 11,
+                    std::string("void PS(float4 _vDiffuse : COLOR, ") + (warp ? "float4" : "float2") +
+                        " _uv : TEXCOORD0, float2 _rad_ang : TEXCOORD1, out float4 _return_value : COLOR)\n");
+    program.replace(program.find('{', start), 1, "{\nfloat3 ret = 0;\n");
+    std::set<std::string> samplers = {"main", "fc_main", "pc_main", "fw_main", "pw_main", "noise_lq", "noise_mq",
+                                      "noise_hq", "noisevol_lq", "noisevol_hq", "blur1", "blur2", "blur3"};
+    for (size_t at = program.find("sampler_"); at != std::string::npos; at = program.find("sampler_", at + 8)) {
+        size_t end = program.find_first_of("\n\r ),;", at + 8);
+        if (end != std::string::npos) samplers.insert(program.substr(at + 8, end - at - 8));
+    }
+    std::string defines = warp ? "#define rad _rad_ang.x\n#define ang _rad_ang.y\n#define uv _uv.xy\n#define uv_orig _uv.zw\n"
+                               : "#define rad _rad_ang.x\n#define ang _rad_ang.y\n#define uv _uv.xy\n#define uv_orig "
+                                 "_uv.xy\n#define hue_shader _vDiffuse.xyz\n";
+    Body result;
+    result.warp = warp;
+    result.full = kHeader + defines + program;
+    std::string edited = preprocess(result.full);
+    for (const char* pattern : {"sampler(2D|3D|)(\\s+|\\().*", "float4\\s+texsize_.*"}) {
+        std::smatch match;
+        while (std::regex_search(edited, match, std::regex(pattern)))
+            edited.erase(static_cast<size_t>(match.position(0)), static_cast<size_t>(match.length(0)));
+    }
+    std::string declarations;
+    for (const std::string& name : samplers)
+        declarations += std::string("uniform ") + (name.rfind("noisevol", 0) == 0 ? "sampler3D" : "sampler2D") +
+                        " sampler_" + name + ";\nuniform float4 texsize_" + name + ";\n";
+    result.prepared = declarations + edited;
+    return result;
+}
+
+// Preprocesses the full text, then parses the prepared one (the renderer's edits between
+// the two are not the translator's work) and generates GLSL 330.
+bool translate(const Body& body, std::string* glsl)
+{
+    Vx::Allocator allocator;
+    Vx::HLSLTree tree(&allocator);
+    Vx::HLSLParser parser(&allocator, &tree);
+    std::string preprocessed;
+    if (!parser.ApplyPreprocessor("bench.fx", body.full.c_str(), body.full.size(), preprocessed)) return false;
+    bench::keep(preprocessed.c_str());
+    if (!parser.Parse("bench.fx", body.prepared.c_str(), body.prepared.size())) return false;
+    Vx::GLSLGenerator generator;
+    if (!generator.Generate(&tree, Vx::GLSLGenerator::Target_FragmentShader, Vx::GLSLGenerator::Version_330, "PS", {}))
+        return false;
+    if (glsl != nullptr) *glsl = generator.GetResult();
+    bench::keep(generator.GetResult());
+    return true;
+}
+
+std::string vertexShader(bool warp)
+{
+    std::string text = "#version 330\nlayout(location = 0) in vec2 vertex_position;\n"
+                       "layout(location = 1) in vec4 vertex_color;\nlayout(location = 2) in vec2 vertex_texture;\n";
+    if (warp)
+        return text + "uniform mat4 vertex_transformation;\nout vec4 frag_COLOR;\nout vec4 frag_TEXCOORD0;\n"
+                      "out vec2 frag_TEXCOORD1;\nvoid main() { vec4 p = vertex_transformation * "
+                      "vec4(vertex_position, 0.0, 1.0); gl_Position = p; frag_COLOR = vertex_color; "
+                      "frag_TEXCOORD0 = vec4(vertex_texture, p.xy); frag_TEXCOORD1 = vec2(0.0); }\n";
+    return text + "layout(location = 3) in vec2 vertex_rad_ang;\nout vec4 frag_COLOR;\nout vec2 frag_TEXCOORD0;\n"
+                  "out vec2 frag_TEXCOORD1;\nvoid main() { gl_Position = vec4(vertex_position, 0.0, 1.0); "
+                  "frag_COLOR = vertex_color; frag_TEXCOORD0 = vertex_texture; frag_TEXCOORD1 = vertex_rad_ang; }\n";
+}
+
+} // namespace
+
+int main()
+{
+    std::filesystem::path presets = std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "data" /
+                                    "shader-translator" / "presets";
+    std::vector<Body> sources;
+    for (const auto& entry : std::filesystem::directory_iterator(presets)) {
+        bool warp = entry.path().filename().string().rfind("warp", 0) == 0;
+        sources.push_back(wrap(readFile(entry.path()), warp));
+    }
+    if (sources.empty()) {
+        std::fprintf(stderr, "no preset bodies in %s\n", presets.c_str());
+        return 1;
+    }
+    std::vector<std::string> glsl(sources.size());
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (!translate(sources[i], &glsl[i])) {
+            std::fprintf(stderr, "\ntranslation failed for body %zu\n", i);
+            return 1;
+        }
+    }
+
+    const double ours = bench::secondsPerCall([&] {
+                            for (const Body& source : sources) translate(source, nullptr);
+                        }) /
+                        static_cast<double>(sources.size());
+
+    // The reference pipeline on the texts our parser gets, files written beforehand.
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumora_translator_bench";
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> commands;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        std::filesystem::path hlsl = dir / ("body" + std::to_string(i) + ".hlsl");
+        std::ofstream(hlsl, std::ios::binary) << sources[i].prepared;
+        std::string spv = (dir / ("body" + std::to_string(i) + ".spv")).string();
+        std::string out = (dir / ("body" + std::to_string(i) + ".glsl")).string();
+        commands.push_back("glslangValidator -D -V -S frag -e PS --auto-map-bindings --auto-map-locations -o " + spv +
+                           " " + hlsl.string() + " >/dev/null 2>&1 && spirv-cross --version 330 --no-es " + spv +
+                           " --output " + out + " >/dev/null 2>&1");
+    }
+    // Both sides time the bodies the reference pipeline accepts (glslang's HLSL front end
+    // rejects a few that are valid for ours).
+    std::vector<std::string> accepted;
+    std::vector<Body> both;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (std::system(commands[i].c_str()) == 0) {
+            accepted.push_back(commands[i]);
+            both.push_back(sources[i]);
+        }
+    }
+    std::printf("reference pipeline accepts %zu of %zu bodies\n", accepted.size(), commands.size());
+    if (accepted.empty()) return 1;
+    commands = accepted;
+    const double oursSame = bench::secondsPerCall([&] {
+                                for (const Body& source : both) translate(source, nullptr);
+                            }) /
+                            static_cast<double>(both.size());
+    double reference = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        for (const std::string& command : commands)
+            if (std::system(command.c_str()) != 0) return 1;
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        reference = std::min(reference, seconds / static_cast<double>(commands.size()));
+    }
+    bench::figure("translate a preset shader to GLSL 330 (preprocess + parse + generate)",
+                  "glslangValidator HLSL->SPIR-V + spirv-cross -> GLSL 330", oursSame, reference,
+                  "ours >= 10x faster: ratio <= 0.1x");
+
+    lumora::test::GlContext context(lumora::test::GlProfile::Core33, 64, 64);
+    std::vector<std::string> vertex = {vertexShader(false), vertexShader(true)};
+    const double mesa = bench::secondsPerCall(
+                            [&] {
+                                for (size_t i = 0; i < glsl.size(); ++i) {
+                                    std::string log;
+                                    GLuint program = lumora::test::buildProgram(vertex[sources[i].warp ? 1 : 0].c_str(),
+                                                                                glsl[i].c_str(), &log);
+                                    glDeleteProgram(program);
+                                }
+                            },
+                            0.2, 3) /
+                        static_cast<double>(glsl.size());
+    bench::figure("translate a preset shader to GLSL 330", "Mesa compiling and linking the result", ours, mesa);
+    std::filesystem::remove_all(dir);
+    return 0;
+}

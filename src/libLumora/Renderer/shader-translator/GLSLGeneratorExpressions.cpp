@@ -1,0 +1,541 @@
+// GLSL generator: expressions, with HLSL's implicit conversions written out as constructor
+// calls and the constructs GLSL spells differently (vector comparisons, selection on
+// vectors, scalar swizzles, matrix rows and elements, remainders, intrinsic names).
+#include "Renderer/shader-translator/GLSLGenerator.hpp"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace Vx {
+
+namespace {
+
+const HLSLType kFloatType(HLSLBaseType_Float);
+const HLSLType kUintType(HLSLBaseType_Uint);
+const HLSLType kIntType(HLSLBaseType_Int);
+const HLSLType kBoolType(HLSLBaseType_Bool);
+
+int ElementCount(HLSLBaseType type)
+{
+    const BaseTypeDescription& description = baseTypeDescriptions[type];
+    return description.numComponents * description.height;
+}
+
+bool IsVectorOrMatrix(HLSLBaseType type) { return IsVectorType(type) || IsMatrixType(type); }
+
+// Shortest decimal text that reads back as the same float, always with a point or an
+// exponent so GLSL reads a float (a bare 2 would be an int, and 1 / 3 integer division).
+void FormatFloatLiteral(float value, char* buffer, int size)
+{
+    if (std::isnan(value)) value = 0.0f;
+    if (std::isinf(value)) value = value > 0 ? 3.40282347e+38f : -3.40282347e+38f;
+    for (int precision = 6; precision <= 9; ++precision) {
+        std::snprintf(buffer, static_cast<size_t>(size), "%.*g", precision, static_cast<double>(value));
+        for (char* c = buffer; *c != 0; ++c)
+            if (*c == ',') *c = '.'; // a decimal comma from a foreign locale
+        double back = String_ToDouble(buffer, nullptr);
+        if (std::fabs(back) <= static_cast<double>(FLT_MAX) && static_cast<float>(back) == value) break;
+    }
+    if (std::strpbrk(buffer, ".e") == nullptr) {
+        size_t length = std::strlen(buffer);
+        if (length + 3 <= static_cast<size_t>(size)) std::memcpy(buffer + length, ".0", 3);
+    }
+}
+
+} // namespace
+
+const char* GLSLGenerator::GetTypeName(const HLSLType& type) const
+{
+    switch (type.baseType) {
+    case HLSLBaseType_Void: return "void";
+    case HLSLBaseType_Float: return "float";
+    case HLSLBaseType_Float2: return "vec2";
+    case HLSLBaseType_Float3: return "vec3";
+    case HLSLBaseType_Float4: return "vec4";
+    case HLSLBaseType_Float2x4: return "mat4x2";
+    case HLSLBaseType_Float2x3: return "mat3x2";
+    case HLSLBaseType_Float2x2: return "mat2";
+    case HLSLBaseType_Float3x4: return "mat4x3";
+    case HLSLBaseType_Float3x3: return "mat3";
+    case HLSLBaseType_Float3x2: return "mat2x3";
+    case HLSLBaseType_Float4x4: return "mat4";
+    case HLSLBaseType_Float4x3: return "mat3x4";
+    case HLSLBaseType_Float4x2: return "mat2x4";
+    case HLSLBaseType_Bool: return "bool";
+    case HLSLBaseType_Bool2: return "bvec2";
+    case HLSLBaseType_Bool3: return "bvec3";
+    case HLSLBaseType_Bool4: return "bvec4";
+    case HLSLBaseType_Int: return "int";
+    case HLSLBaseType_Int2: return "ivec2";
+    case HLSLBaseType_Int3: return "ivec3";
+    case HLSLBaseType_Int4: return "ivec4";
+    case HLSLBaseType_Uint: return "uint";
+    case HLSLBaseType_Uint2: return "uvec2";
+    case HLSLBaseType_Uint3: return "uvec3";
+    case HLSLBaseType_Uint4: return "uvec4";
+    case HLSLBaseType_Texture: return "texture";
+    case HLSLBaseType_Sampler: return "sampler";
+    case HLSLBaseType_Sampler2D: return "sampler2D";
+    case HLSLBaseType_Sampler3D: return "sampler3D";
+    case HLSLBaseType_SamplerCube: return "samplerCube";
+    case HLSLBaseType_Sampler2DMS: return "sampler2DMS";
+    case HLSLBaseType_Sampler2DArray: return "sampler2DArray";
+    case HLSLBaseType_UserDefined: return type.typeName != nullptr ? type.typeName : "?";
+    default: return "?";
+    }
+}
+
+const HLSLType* GLSLGenerator::commonScalarType(const HLSLType& lhs, const HLSLType& rhs)
+{
+    if (!IsScalarType(lhs.baseType) || !IsScalarType(rhs.baseType)) return nullptr;
+    if (lhs.baseType == HLSLBaseType_Float || rhs.baseType == HLSLBaseType_Float) return &kFloatType;
+    if (lhs.baseType == HLSLBaseType_Uint || rhs.baseType == HLSLBaseType_Uint) return &kUintType;
+    if (lhs.baseType == HLSLBaseType_Int || rhs.baseType == HLSLBaseType_Int) return &kIntType;
+    return &kBoolType;
+}
+
+void GLSLGenerator::OutputCast(const HLSLType& type)
+{
+    if ((m_version == Version_110 || m_version == Version_120) && type.baseType == HLSLBaseType_Float3x3)
+        m_writer.Write("%s", m_matrixCtorFunction);
+    else
+        OutputDeclaration(type, "");
+}
+
+void GLSLGenerator::CompleteConstructorArguments(HLSLExpression* expression, HLSLBaseType dstType)
+{
+    HLSLBaseType srcType = expression->expressionType.baseType;
+    if (!IsVectorOrMatrix(srcType) || !IsVectorOrMatrix(dstType)) return;
+    for (int i = ElementCount(srcType); i < ElementCount(dstType); ++i) m_writer.Write(", 0");
+}
+
+void GLSLGenerator::OutputExpression(HLSLExpression* expression, const HLSLType* dstType)
+{
+    const HLSLType& srcType = expression->expressionType;
+    bool cast = dstType != nullptr && dstType->baseType != srcType.baseType &&
+                expression->nodeType != HLSLNodeType_CastingExpression;
+    if (cast && IsMatrixType(dstType->baseType) && IsScalarType(srcType.baseType)) {
+        // GLSL's mat(x) sets only the diagonal; HLSL fills every element.
+        m_writer.Write("(%s(0.0) + float(", GetTypeName(*dstType));
+        OutputExpressionBody(expression, nullptr);
+        m_writer.Write("))");
+        return;
+    }
+    if (cast) {
+        OutputCast(*dstType);
+        m_writer.Write("(");
+    }
+    OutputExpressionBody(expression, dstType);
+    if (cast) {
+        CompleteConstructorArguments(expression, dstType->baseType);
+        m_writer.Write(")");
+    }
+}
+
+void GLSLGenerator::OutputExpressionBody(HLSLExpression* expression, const HLSLType* dstType)
+{
+    (void)dstType;
+    if ((m_options.flags & Flag_EmulateConstantBuffer) != 0) {
+        HLSLBuffer* buffer = GetBufferAccessExpression(expression);
+        if (buffer != nullptr) {
+            OutputBufferAccessExpression(buffer, expression, expression->expressionType, 0);
+            return;
+        }
+    }
+    switch (expression->nodeType) {
+    case HLSLNodeType_UnaryExpression: {
+        HLSLUnaryExpression* unary = static_cast<HLSLUnaryExpression*>(expression);
+        const char* op = "?";
+        bool post = false;
+        switch (unary->unaryOp) {
+        case HLSLUnaryOp_Negative: op = "-"; break;
+        case HLSLUnaryOp_Positive: op = "+"; break;
+        case HLSLUnaryOp_Not: op = "!"; break;
+        case HLSLUnaryOp_PreIncrement: op = "++"; break;
+        case HLSLUnaryOp_PreDecrement: op = "--"; break;
+        case HLSLUnaryOp_PostIncrement: op = "++"; post = true; break;
+        case HLSLUnaryOp_PostDecrement: op = "--"; post = true; break;
+        case HLSLUnaryOp_BitNot: op = "~"; break;
+        }
+        const HLSLType* operandType = unary->unaryOp == HLSLUnaryOp_Not ? &unary->expressionType : nullptr;
+        m_writer.Write("(");
+        if (!post) m_writer.Write("%s", op);
+        OutputExpression(unary->expression, operandType);
+        if (post) m_writer.Write("%s", op);
+        m_writer.Write(")");
+        return;
+    }
+    case HLSLNodeType_BinaryExpression: OutputBinaryExpression(static_cast<HLSLBinaryExpression*>(expression)); return;
+    case HLSLNodeType_ConditionalExpression:
+        OutputConditional(static_cast<HLSLConditionalExpression*>(expression));
+        return;
+    case HLSLNodeType_CastingExpression: {
+        HLSLCastingExpression* castExpression = static_cast<HLSLCastingExpression*>(expression);
+        if (IsMatrixType(castExpression->type.baseType) && IsScalarType(castExpression->expression->expressionType.baseType)) {
+            OutputExpression(castExpression->expression, &castExpression->type); // fills every element
+            return;
+        }
+        OutputCast(castExpression->type);
+        m_writer.Write("(");
+        OutputExpression(castExpression->expression);
+        m_writer.Write(")");
+        return;
+    }
+    case HLSLNodeType_LiteralExpression: OutputLiteral(static_cast<HLSLLiteralExpression*>(expression)); return;
+    case HLSLNodeType_IdentifierExpression:
+        // A variable is written as it is declared: renaming a variable called lerp to mix
+        // would leave its uses without a declaration.
+        m_writer.Write("%s", GetSafeIdentifierName(static_cast<HLSLIdentifierExpression*>(expression)->name));
+        return;
+    case HLSLNodeType_ConstructorExpression: {
+        HLSLConstructorExpression* constructor = static_cast<HLSLConstructorExpression*>(expression);
+        const char* matrixName = nullptr;
+        if (IsMatrixType(constructor->expressionType.baseType))
+            matrixName = MatrixCtorName(matrixCtorBuilder(constructor->expressionType, constructor->argument));
+        m_writer.Write("%s(", matrixName != nullptr ? matrixName : GetTypeName(constructor->type));
+        OutputExpressionList(constructor->argument);
+        m_writer.Write(")");
+        return;
+    }
+    case HLSLNodeType_MemberAccess: OutputMemberAccess(static_cast<HLSLMemberAccess*>(expression)); return;
+    case HLSLNodeType_ArrayAccess: {
+        HLSLArrayAccess* access = static_cast<HLSLArrayAccess*>(expression);
+        const HLSLType& arrayType = access->array->expressionType;
+        // GLSL indexes only with integers; HLSL also takes a float index.
+        const HLSLType* indexType = access->index->expressionType.baseType == HLSLBaseType_Float ? &kIntType : nullptr;
+        if (arrayType.array || !IsMatrixType(arrayType.baseType)) {
+            OutputExpression(access->array);
+            m_writer.Write("[");
+            OutputExpression(access->index, indexType);
+            m_writer.Write("]");
+        } else {
+            m_writer.Write("%s(", m_matrixRowFunction);
+            OutputExpression(access->array);
+            m_writer.Write(",");
+            OutputExpression(access->index, indexType);
+            m_writer.Write(")");
+        }
+        return;
+    }
+    case HLSLNodeType_FunctionCall: OutputFunctionCall(static_cast<HLSLFunctionCall*>(expression)); return;
+    default: m_writer.Write("<unknown expression>"); return;
+    }
+}
+
+void GLSLGenerator::OutputLiteral(HLSLLiteralExpression* literal)
+{
+    switch (literal->type) {
+    case HLSLBaseType_Float: {
+        char buffer[64];
+        FormatFloatLiteral(literal->fValue, buffer, sizeof(buffer));
+        m_writer.Write("%s", buffer);
+        return;
+    }
+    case HLSLBaseType_Bool: m_writer.Write("%s", literal->bValue ? "true" : "false"); return;
+    case HLSLBaseType_Int:
+    case HLSLBaseType_Uint: m_writer.Write("%d", literal->iValue); return;
+    default: m_writer.Write("<unknown literal>"); return;
+    }
+}
+
+void GLSLGenerator::OutputBinaryExpression(HLSLBinaryExpression* binary)
+{
+    HLSLExpression* left = binary->expression1;
+    HLSLExpression* right = binary->expression2;
+    const HLSLType& leftType = left->expressionType;
+    const HLSLType& rightType = right->expressionType;
+    const HLSLBinaryOp op = binary->binaryOp;
+    const bool vectorCompare = IsCompareOp(op) && (IsVectorType(leftType.baseType) || IsVectorType(rightType.baseType));
+
+    if (vectorCompare) {
+        static const char* const functions[] = {"lessThan(",  "greaterThan(", "lessThanEqual(",
+                                                "greaterThanEqual(", "equal(", "notEqual("};
+        m_writer.Write("%s", functions[op - HLSLBinaryOp_Less]);
+        const HLSLType* leftDst = IsScalarType(leftType.baseType) ? &rightType : nullptr;
+        const HLSLType* rightDst = IsScalarType(rightType.baseType) ? &leftType : nullptr;
+        OutputExpression(left, leftDst);
+        m_writer.Write(", ");
+        OutputExpression(right, rightDst);
+        m_writer.Write(")");
+        return;
+    }
+
+    if (op == HLSLBinaryOp_Mod) {
+        if (IsMatrixType(binary->expressionType.baseType) ||
+            baseTypeDescriptions[binary->expressionType.baseType].numericType == NumericType_Float) {
+            // A float remainder is fmod's, with the dividend's sign; made int it would be
+            // the remainder of the truncated operands.
+            m_writer.Write("%s(", m_fmodFunction);
+            OutputExpression(left, &binary->expressionType);
+            m_writer.Write(", ");
+            OutputExpression(right, &binary->expressionType);
+            m_writer.Write(")");
+            return;
+        }
+        if (m_versionLegacy) {
+            // GLSL mod takes the divisor's sign; HLSL's int % the dividend's.
+            m_writer.Write("(int(%s(float(", m_fmodFunction);
+            OutputExpression(left, &kIntType);
+            m_writer.Write("),float(");
+            OutputExpression(right, &kIntType);
+            m_writer.Write("))))");
+        } else {
+            m_writer.Write("(");
+            OutputExpression(left, &kIntType);
+            m_writer.Write(" %% ");
+            OutputExpression(right, &kIntType);
+            m_writer.Write(")");
+        }
+        return;
+    }
+
+    // HLSL's * on two matrices is component-wise; GLSL's is the linear-algebra product.
+    if ((op == HLSLBinaryOp_Mul || op == HLSLBinaryOp_MulAssign) && IsMatrixType(leftType.baseType) &&
+        IsMatrixType(rightType.baseType)) {
+        m_writer.Write("(");
+        if (op == HLSLBinaryOp_MulAssign) {
+            OutputExpression(left);
+            m_writer.Write(" = ");
+        }
+        m_writer.Write("matrixCompMult(");
+        OutputExpression(left, &binary->expressionType);
+        m_writer.Write(", ");
+        OutputExpression(right, &binary->expressionType);
+        m_writer.Write("))");
+        return;
+    }
+
+    const char* text = "?";
+    switch (op) {
+    case HLSLBinaryOp_And: text = " && "; break;
+    case HLSLBinaryOp_Or: text = " || "; break;
+    case HLSLBinaryOp_Add: text = " + "; break;
+    case HLSLBinaryOp_Sub: text = " - "; break;
+    case HLSLBinaryOp_Mul: text = " * "; break;
+    case HLSLBinaryOp_Div: text = " / "; break;
+    case HLSLBinaryOp_Less: text = " < "; break;
+    case HLSLBinaryOp_Greater: text = " > "; break;
+    case HLSLBinaryOp_LessEqual: text = " <= "; break;
+    case HLSLBinaryOp_GreaterEqual: text = " >= "; break;
+    case HLSLBinaryOp_Equal: text = " == "; break;
+    case HLSLBinaryOp_NotEqual: text = " != "; break;
+    case HLSLBinaryOp_BitAnd: text = " & "; break;
+    case HLSLBinaryOp_BitOr: text = " | "; break;
+    case HLSLBinaryOp_BitXor: text = " ^ "; break;
+    case HLSLBinaryOp_Assign: text = " = "; break;
+    case HLSLBinaryOp_AddAssign: text = " += "; break;
+    case HLSLBinaryOp_SubAssign: text = " -= "; break;
+    case HLSLBinaryOp_MulAssign: text = " *= "; break;
+    case HLSLBinaryOp_DivAssign: text = " /= "; break;
+    default: break;
+    }
+
+    const HLSLType* leftDst = nullptr;
+    const HLSLType* rightDst = nullptr;
+    switch (op) {
+    case HLSLBinaryOp_And:
+    case HLSLBinaryOp_Or:
+    case HLSLBinaryOp_Add:
+    case HLSLBinaryOp_Sub:
+    case HLSLBinaryOp_Mul:
+    case HLSLBinaryOp_Div:
+        leftDst = rightDst = &binary->expressionType;
+        // A scalar works on a matrix element by element as it is; made a matrix it
+        // would turn * into a product.
+        if (IsMatrixType(binary->expressionType.baseType)) {
+            if (IsScalarType(leftType.baseType)) leftDst = &kFloatType;
+            if (IsScalarType(rightType.baseType)) rightDst = &kFloatType;
+        }
+        break;
+    case HLSLBinaryOp_Less:
+    case HLSLBinaryOp_Greater:
+    case HLSLBinaryOp_LessEqual:
+    case HLSLBinaryOp_GreaterEqual:
+    case HLSLBinaryOp_Equal:
+    case HLSLBinaryOp_NotEqual:
+    case HLSLBinaryOp_BitAnd:
+    case HLSLBinaryOp_BitOr:
+    case HLSLBinaryOp_BitXor:
+        leftDst = rightDst = commonScalarType(leftType, rightType);
+        break;
+    default: // the assignments
+        rightDst = &binary->expressionType;
+        if (IsMatrixType(binary->expressionType.baseType) && IsScalarType(rightType.baseType) &&
+            op != HLSLBinaryOp_Assign)
+            rightDst = &kFloatType;
+        break;
+    }
+    m_writer.Write("(");
+    OutputExpression(left, leftDst);
+    m_writer.Write("%s", text);
+    OutputExpression(right, rightDst);
+    m_writer.Write(")");
+}
+
+void GLSLGenerator::OutputConditional(HLSLConditionalExpression* conditional)
+{
+    // Both branches take the conditional's own type, so mixed int and float parts agree.
+    const HLSLType* branchType = &conditional->expressionType;
+    if (IsVectorType(conditional->condition->expressionType.baseType)) {
+        m_writer.Write("%s( ", m_bvecTernary);
+        OutputExpression(conditional->condition);
+        m_writer.Write(", ");
+        OutputExpression(conditional->trueExpression, branchType);
+        m_writer.Write(", ");
+        OutputExpression(conditional->falseExpression, branchType);
+        m_writer.Write(" )");
+        return;
+    }
+    m_writer.Write("((");
+    OutputExpression(conditional->condition, &kBoolType);
+    m_writer.Write(")?(");
+    OutputExpression(conditional->trueExpression, branchType);
+    m_writer.Write("):(");
+    OutputExpression(conditional->falseExpression, branchType);
+    m_writer.Write("))");
+}
+
+void GLSLGenerator::OutputMemberAccess(HLSLMemberAccess* access)
+{
+    HLSLBaseType objectType = access->object->expressionType.baseType;
+    if (objectType == HLSLBaseType_Float || objectType == HLSLBaseType_Int || objectType == HLSLBaseType_Uint) {
+        size_t length = std::strlen(access->field);
+        if (length == 2) m_writer.Write("%s", m_scalarSwizzle2Function);
+        else if (length == 3) m_writer.Write("%s", m_scalarSwizzle3Function);
+        else if (length == 4) m_writer.Write("%s", m_scalarSwizzle4Function);
+        m_writer.Write("(");
+        OutputExpression(access->object);
+        m_writer.Write(")");
+        return;
+    }
+    m_writer.Write("(");
+    OutputExpression(access->object);
+    m_writer.Write(")");
+    if (!IsMatrixType(objectType)) {
+        m_writer.Write(".%s", access->field);
+        return;
+    }
+    const char* n = access->field;
+    for (;;) {
+        int row = 0, column = 0;
+        auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        if (n[0] == '_' && n[1] == 'm' && digit(n[2]) && digit(n[3])) {
+            row = n[2] - '0';
+            column = n[3] - '0';
+            n += 4;
+        } else if (n[0] == '_' && digit(n[1]) && digit(n[2])) {
+            row = n[1] - '1';
+            column = n[2] - '1';
+            n += 3;
+        } else {
+            break;
+        }
+        m_writer.Write("[%d][%d]", column, row);
+    }
+}
+
+void GLSLGenerator::OutputFunctionCall(HLSLFunctionCall* call)
+{
+    const char* name = call->function != nullptr ? call->function->name : nullptr;
+    HLSLArgument* parameters = call->function != nullptr ? call->function->argument : nullptr;
+    if (String_Equal(name, "mul")) {
+        HLSLExpression* a = call->argument;
+        HLSLExpression* b = a != nullptr ? a->nextExpression : nullptr;
+        if (call->numArguments != 2 || a == nullptr || b == nullptr) {
+            Error("mul expects 2 arguments");
+            return;
+        }
+        const HLSLType* typeA = parameters != nullptr ? &parameters->type : nullptr;
+        const HLSLType* typeB =
+            parameters != nullptr && parameters->nextArgument != nullptr ? &parameters->nextArgument->type : nullptr;
+        bool vectors = typeA != nullptr && typeB != nullptr && IsVectorType(typeA->baseType) &&
+                       IsVectorType(typeB->baseType);
+        m_writer.Write(vectors ? "dot((" : "((");
+        OutputExpression(a, typeA);
+        m_writer.Write(vectors ? "),(" : ")*(");
+        OutputExpression(b, typeB);
+        m_writer.Write("))");
+        return;
+    }
+    if (String_Equal(name, "saturate")) {
+        if (call->numArguments != 1 || call->argument == nullptr) {
+            Error("saturate expects 1 argument");
+            return;
+        }
+        HLSLBaseType type = call->argument->expressionType.baseType;
+        m_writer.Write("clamp(");
+        OutputExpression(call->argument);
+        if (type >= HLSLBaseType_Float && type <= HLSLBaseType_Float4) m_writer.Write(", 0.0, 1.0)");
+        else if (type >= HLSLBaseType_Int && type <= HLSLBaseType_Uint4) m_writer.Write(", 0, 1)");
+        else Error("saturate unhandled type: %s", GetTypeName(call->argument->expressionType));
+        return;
+    }
+    if (String_Equal(name, "rsqrt")) {
+        if (call->numArguments != 1 || call->argument == nullptr) {
+            Error("rsqrt expects 1 argument");
+            return;
+        }
+        m_writer.Write("inversesqrt(");
+        OutputExpression(call->argument);
+        m_writer.Write(")");
+        return;
+    }
+    OutputIdentifier(name != nullptr ? name : "?");
+    m_writer.Write("(");
+    OutputExpressionList(call->argument, parameters);
+    m_writer.Write(")");
+}
+
+void GLSLGenerator::OutputExpressionList(HLSLExpression* expression, HLSLArgument* argument)
+{
+    for (HLSLExpression* e = expression; e != nullptr; e = e->nextExpression) {
+        if (e != expression) m_writer.Write(", ");
+        OutputExpression(e, argument != nullptr ? &argument->type : nullptr);
+        if (argument != nullptr) argument = argument->nextArgument;
+    }
+}
+
+void GLSLGenerator::OutputIdentifier(const char* name)
+{
+    struct Rename {
+        const char* hlsl;
+        const char* legacy;
+        const char* modern;
+    };
+    static const Rename kRenames[] = {
+        {"tex2D", "texture2D", "texture"},   {"tex2Dproj", "texture2DProj", "textureProj"},
+        {"texCUBE", "textureCube", "texture"}, {"tex3D", "texture3D", "texture"},
+        {"tex2DArray", "texture", "texture"}, {"atan2", "atan", "atan"},
+        {"lerp", "mix", "mix"},               {"frac", "fract", "fract"},
+        {"ddx", "dFdx", "dFdx"},              {"ddy", "dFdy", "dFdy"},
+    };
+    for (const Rename& rename : kRenames) {
+        if (String_Equal(name, rename.hlsl)) {
+            m_writer.Write("%s", m_versionLegacy ? rename.legacy : rename.modern);
+            return;
+        }
+    }
+    struct Helper {
+        const char* hlsl;
+        const char* helper;
+    };
+    const Helper helpers[] = {
+        {"fmod", m_fmodFunction},           {"clip", m_clipFunction},
+        {"tex2Dlod", m_tex2DlodFunction},   {"tex2Dbias", m_tex2DbiasFunction},
+        {"tex2Dgrad", m_tex2DgradFunction}, {"tex3Dlod", m_tex3DlodFunction},
+        {"texCUBEbias", m_texCUBEbiasFunction}, {"texCUBElod", m_texCUBElodFunction},
+        {"sincos", m_sinCosFunction},       {"modf", m_modfFunction},
+    };
+    for (const Helper& helper : helpers) {
+        if (String_Equal(name, helper.hlsl)) {
+            m_writer.Write("%s", helper.helper);
+            return;
+        }
+    }
+    m_writer.Write("%s", GetSafeIdentifierName(name));
+}
+
+} // namespace Vx

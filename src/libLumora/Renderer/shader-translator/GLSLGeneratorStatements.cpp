@@ -1,0 +1,437 @@
+// GLSL generator: statement lists, declarations and their initialisers, structs,
+// functions and constant buffers (as std140 blocks or emulated as a vec4 array).
+#include "Renderer/shader-translator/GLSLGenerator.hpp"
+
+namespace Vx {
+
+namespace {
+
+bool IsTextureType(HLSLBaseType type) { return type == HLSLBaseType_Texture; }
+
+const HLSLType kBoolType(HLSLBaseType_Bool);
+
+} // namespace
+
+void GLSLGenerator::OutputStatements(int indent, HLSLStatement* statement, const HLSLType* returnType)
+{
+    for (; statement != nullptr; statement = statement->nextStatement) {
+        if (statement->hidden) continue;
+        OutputStatement(indent, statement, returnType);
+    }
+}
+
+void GLSLGenerator::OutputStatement(int indent, HLSLStatement* statement, const HLSLType* returnType)
+{
+    switch (statement->nodeType) {
+    case HLSLNodeType_Declaration: {
+        HLSLDeclaration* declaration = static_cast<HLSLDeclaration*>(statement);
+        if (IsTextureType(declaration->type.baseType)) return;
+        m_writer.BeginLine(indent, declaration->fileName, declaration->line);
+        if (returnType != nullptr) {
+            OutputDeclaration(declaration, false);
+        } else if ((declaration->type.flags & HLSLTypeFlag_Uniform) != 0) {
+            m_writer.Write("uniform ");
+            OutputDeclaration(declaration, false);
+        } else {
+            OutputDeclaration(declaration, true);
+        }
+        m_writer.EndLine(";");
+        return;
+    }
+    case HLSLNodeType_Struct: OutputStruct(indent, static_cast<HLSLStruct*>(statement)); return;
+    case HLSLNodeType_Buffer: OutputBuffer(indent, static_cast<HLSLBuffer*>(statement)); return;
+    case HLSLNodeType_Function: OutputFunction(indent, static_cast<HLSLFunction*>(statement)); return;
+    case HLSLNodeType_ExpressionStatement: {
+        HLSLExpressionStatement* expressionStatement = static_cast<HLSLExpressionStatement*>(statement);
+        m_writer.BeginLine(indent, statement->fileName, statement->line);
+        OutputExpression(expressionStatement->expression);
+        m_writer.EndLine(";");
+        return;
+    }
+    case HLSLNodeType_ReturnStatement: {
+        HLSLReturnStatement* returnStatement = static_cast<HLSLReturnStatement*>(statement);
+        if (returnStatement->expression != nullptr) {
+            m_writer.BeginLine(indent, statement->fileName, statement->line);
+            m_writer.Write("return ");
+            OutputExpression(returnStatement->expression, returnType);
+            m_writer.EndLine(";");
+        } else {
+            m_writer.WriteLineTagged(indent, statement->fileName, statement->line, "return;");
+        }
+        return;
+    }
+    case HLSLNodeType_DiscardStatement:
+        if (m_target == Target_FragmentShader)
+            m_writer.WriteLineTagged(indent, statement->fileName, statement->line, "discard;");
+        return;
+    case HLSLNodeType_BreakStatement:
+        m_writer.WriteLineTagged(indent, statement->fileName, statement->line, "break;");
+        return;
+    case HLSLNodeType_ContinueStatement:
+        m_writer.WriteLineTagged(indent, statement->fileName, statement->line, "continue;");
+        return;
+    case HLSLNodeType_IfStatement: {
+        HLSLIfStatement* ifStatement = static_cast<HLSLIfStatement*>(statement);
+        m_writer.BeginLine(indent, statement->fileName, statement->line);
+        m_writer.Write("if (");
+        OutputExpression(ifStatement->condition, &kBoolType);
+        m_writer.Write(") {");
+        m_writer.EndLine();
+        OutputStatements(indent + 1, ifStatement->statement, returnType);
+        m_writer.WriteLine(indent, "}");
+        if (ifStatement->elseStatement != nullptr) {
+            m_writer.WriteLine(indent, "else {");
+            OutputStatements(indent + 1, ifStatement->elseStatement, returnType);
+            m_writer.WriteLine(indent, "}");
+        }
+        return;
+    }
+    case HLSLNodeType_ForStatement: {
+        HLSLForStatement* forStatement = static_cast<HLSLForStatement*>(statement);
+        m_writer.BeginLine(indent, statement->fileName, statement->line);
+        m_writer.Write("for (");
+        if (forStatement->initialization != nullptr) OutputDeclaration(forStatement->initialization, false);
+        else if (forStatement->initializationWithoutType != nullptr)
+            OutputExpression(forStatement->initializationWithoutType);
+        m_writer.Write("; ");
+        if (forStatement->condition != nullptr) OutputExpression(forStatement->condition, &kBoolType);
+        m_writer.Write("; ");
+        if (forStatement->increment != nullptr) OutputExpression(forStatement->increment);
+        m_writer.Write(") {");
+        m_writer.EndLine();
+        OutputStatements(indent + 1, forStatement->statement, returnType);
+        m_writer.WriteLine(indent, "}");
+        return;
+    }
+    case HLSLNodeType_WhileStatement: {
+        HLSLWhileStatement* whileStatement = static_cast<HLSLWhileStatement*>(statement);
+        m_writer.BeginLine(indent, statement->fileName, statement->line);
+        m_writer.Write("while (");
+        if (whileStatement->condition != nullptr) OutputExpression(whileStatement->condition, &kBoolType);
+        m_writer.Write(") {");
+        m_writer.EndLine();
+        OutputStatements(indent + 1, whileStatement->statement, returnType);
+        m_writer.WriteLine(indent, "}");
+        return;
+    }
+    case HLSLNodeType_BlockStatement: {
+        HLSLBlockStatement* block = static_cast<HLSLBlockStatement*>(statement);
+        m_writer.WriteLineTagged(indent, statement->fileName, statement->line, "{");
+        OutputStatements(indent + 1, block->statement, returnType);
+        m_writer.WriteLine(indent, "}");
+        return;
+    }
+    default: return; // macros, techniques, pipelines and stages write nothing
+    }
+}
+
+void GLSLGenerator::OutputStruct(int indent, HLSLStruct* structure)
+{
+    m_writer.WriteLineTagged(indent, structure->fileName, structure->line, "struct %s {", structure->name);
+    for (HLSLStructField* field = structure->field; field != nullptr; field = field->nextField) {
+        m_writer.BeginLine(indent + 1, field->fileName, field->line);
+        OutputDeclaration(field->type, field->name);
+        m_writer.EndLine(";");
+    }
+    m_writer.WriteLine(indent, "};");
+}
+
+void GLSLGenerator::OutputFunction(int indent, HLSLFunction* function)
+{
+    m_writer.BeginLine(indent, function->fileName, function->line);
+    m_writer.Write("%s %s(", GetTypeName(function->returnType), GetSafeIdentifierName(function->name));
+    OutputArguments(function->argument);
+    if (function->forward != nullptr) {
+        m_writer.EndLine(");");
+        return;
+    }
+    m_writer.Write(") {");
+    m_writer.EndLine();
+    OutputStatements(indent + 1, function->statement, &function->returnType);
+    m_writer.WriteLine(indent, "}");
+}
+
+void GLSLGenerator::OutputDeclaration(HLSLDeclaration* declaration, bool isGlobal)
+{
+    OutputDeclarationType(declaration->type);
+    for (HLSLDeclaration* d = declaration; d != nullptr; d = d->nextDeclaration) {
+        if (d != declaration) m_writer.Write(", ");
+        OutputDeclarationBody(d->type, d->name);
+        if (d->assignment == nullptr) continue;
+        if (isGlobal) globalVarsAssignments.push_back(d);
+        else OutputDeclarationAssignment(d);
+    }
+}
+
+void GLSLGenerator::OutputDeclaration(const HLSLType& type, const char* name)
+{
+    OutputDeclarationType(type);
+    OutputDeclarationBody(type, name);
+}
+
+void GLSLGenerator::OutputDeclarationType(const HLSLType& type) { m_writer.Write("%s ", GetTypeName(type)); }
+
+void GLSLGenerator::OutputDeclarationBody(const HLSLType& type, const char* name)
+{
+    m_writer.Write("%s", GetSafeIdentifierName(name));
+    if (type.array) {
+        m_writer.Write("[");
+        if (type.arraySize != nullptr) OutputExpression(type.arraySize);
+        m_writer.Write("]");
+    }
+}
+
+void GLSLGenerator::OutputDeclarationAssignment(HLSLDeclaration* declaration)
+{
+    m_writer.Write(" = ");
+    HLSLExpression* first = declaration->assignment;
+    const HLSLType& type = declaration->type;
+    if (type.array) {
+        HLSLType elementType = type;
+        elementType.array = false;
+        m_writer.Write("%s[]( ", GetTypeName(elementType));
+        OutputExpressionList(first);
+        m_writer.Write(" )");
+        return;
+    }
+    if (IsMatrixType(type.baseType)) {
+        const char* name = MatrixCtorName(matrixCtorBuilder(type, first));
+        if (name != nullptr) {
+            m_writer.Write("%s(", name);
+            OutputExpressionList(first);
+            m_writer.Write(")");
+            return;
+        }
+    }
+    // A struct copied from one of its own type has no constructor form in GLSL, and
+    // GLSL 1.10 builds no matrix from a matrix: such values are written as they are.
+    if (first != nullptr && first->nextExpression == nullptr && !first->expressionType.array &&
+        ((type.baseType == HLSLBaseType_UserDefined && first->expressionType.baseType == HLSLBaseType_UserDefined &&
+          String_Equal(first->expressionType.typeName, type.typeName)) ||
+         (IsMatrixType(type.baseType) && first->expressionType.baseType == type.baseType))) {
+        OutputExpression(first);
+        return;
+    }
+    m_writer.Write("%s( ", GetTypeName(type));
+    OutputExpressionList(first);
+    m_writer.Write(" )");
+}
+
+void GLSLGenerator::OutputArguments(HLSLArgument* argument)
+{
+    for (HLSLArgument* a = argument; a != nullptr; a = a->nextArgument) {
+        if (a != argument) m_writer.Write(", ");
+        switch (a->modifier) {
+        case HLSLArgumentModifier_In: m_writer.Write("in "); break;
+        case HLSLArgumentModifier_Out: m_writer.Write("out "); break;
+        case HLSLArgumentModifier_Inout: m_writer.Write("inout "); break;
+        default: break;
+        }
+        OutputDeclaration(a->type, a->name);
+    }
+}
+
+void GLSLGenerator::OutputBuffer(int indent, HLSLBuffer* buffer)
+{
+    if (buffer->field == nullptr) return;
+    if ((m_options.flags & Flag_EmulateConstantBuffer) != 0) {
+        unsigned int size = 0;
+        LayoutBuffer(buffer, size);
+        m_writer.WriteLine(indent, "uniform vec4 %s%s[%u];", m_options.constantBufferPrefix, buffer->name,
+                           (size + 3) / 4);
+        return;
+    }
+    m_writer.WriteLineTagged(indent, buffer->fileName, buffer->line, "layout (std140) uniform %s%s {",
+                             m_options.constantBufferPrefix, buffer->name);
+    for (HLSLStatement* field = buffer->field; field != nullptr; field = field->nextStatement) {
+        if (field->nodeType != HLSLNodeType_Declaration || field->hidden) continue;
+        HLSLDeclaration* declaration = static_cast<HLSLDeclaration*>(field);
+        m_writer.BeginLine(indent + 1, field->fileName, field->line);
+        OutputDeclaration(declaration->type, declaration->name);
+        m_writer.EndLine(";");
+    }
+    m_writer.WriteLine(indent, "};");
+}
+
+void GLSLGenerator::LayoutBuffer(HLSLBuffer* buffer, unsigned int& offset)
+{
+    for (HLSLStatement* field = buffer->field; field != nullptr; field = field->nextStatement)
+        if (field->nodeType == HLSLNodeType_Declaration)
+            LayoutBuffer(static_cast<HLSLDeclaration*>(field)->type, offset);
+}
+
+void GLSLGenerator::LayoutBufferAlign(const HLSLType& type, unsigned int& offset)
+{
+    if (type.array || type.baseType == HLSLBaseType_Float4 || type.baseType == HLSLBaseType_Float4x4 ||
+        type.baseType == HLSLBaseType_UserDefined) {
+        offset = (offset + 3) & ~3u;
+    } else if (type.baseType == HLSLBaseType_Float2) {
+        if (offset % 4 > 2) offset = (offset + 3) & ~3u;
+    } else if (type.baseType == HLSLBaseType_Float3) {
+        if (offset % 4 > 1) offset = (offset + 3) & ~3u;
+    }
+}
+
+void GLSLGenerator::LayoutBuffer(const HLSLType& type, unsigned int& offset)
+{
+    LayoutBufferAlign(type, offset);
+    if (type.array) {
+        int count = 0;
+        if (type.arraySize == nullptr || !m_tree->GetExpressionValue(type.arraySize, count) || count < 0) count = 0;
+        HLSLType elementType = type;
+        elementType.array = false;
+        unsigned int elementSize = 0;
+        LayoutBufferElement(elementType, elementSize);
+        offset += ((elementSize + 3) & ~3u) * static_cast<unsigned int>(count);
+    } else {
+        LayoutBufferElement(type, offset);
+    }
+}
+
+void GLSLGenerator::LayoutBufferElement(const HLSLType& type, unsigned int& offset)
+{
+    switch (type.baseType) {
+    case HLSLBaseType_Float: offset += 1; return;
+    case HLSLBaseType_Float2: offset += 2; return;
+    case HLSLBaseType_Float3: offset += 3; return;
+    case HLSLBaseType_Float4: offset += 4; return;
+    case HLSLBaseType_Float4x4: offset += 16; return;
+    case HLSLBaseType_UserDefined: {
+        HLSLStruct* structure = m_tree->FindGlobalStruct(type.typeName);
+        if (structure == nullptr) {
+            Error("Unknown type %s", type.typeName != nullptr ? type.typeName : "?");
+            return;
+        }
+        for (HLSLStructField* field = structure->field; field != nullptr; field = field->nextField)
+            LayoutBuffer(field->type, offset);
+        return;
+    }
+    default: Error("Constant buffer layout is not supported for %s", GetTypeName(type)); return;
+    }
+}
+
+HLSLBuffer* GLSLGenerator::GetBufferAccessExpression(HLSLExpression* expression)
+{
+    for (;;) {
+        if (expression->nodeType == HLSLNodeType_IdentifierExpression) {
+            HLSLIdentifierExpression* identifier = static_cast<HLSLIdentifierExpression*>(expression);
+            if (!identifier->global) return nullptr;
+            HLSLBuffer* buffer = nullptr;
+            HLSLDeclaration* declaration = m_tree->FindGlobalDeclaration(identifier->name, &buffer);
+            return declaration != nullptr ? buffer : nullptr;
+        }
+        if (expression->nodeType == HLSLNodeType_MemberAccess) {
+            HLSLMemberAccess* access = static_cast<HLSLMemberAccess*>(expression);
+            if (access->object->expressionType.baseType != HLSLBaseType_UserDefined) return nullptr;
+            expression = access->object;
+        } else if (expression->nodeType == HLSLNodeType_ArrayAccess) {
+            HLSLArrayAccess* access = static_cast<HLSLArrayAccess*>(expression);
+            if (!access->array->expressionType.array) return nullptr;
+            expression = access->array;
+        } else {
+            return nullptr;
+        }
+    }
+}
+
+void GLSLGenerator::OutputBufferAccessExpression(HLSLBuffer* buffer, HLSLExpression* expression,
+                                                 const HLSLType& type, unsigned int postOffset)
+{
+    if (type.array) {
+        Error("Constant buffer access is not supported for arrays (use indexing instead)");
+        return;
+    }
+    const char* prefix = m_options.constantBufferPrefix;
+    static const char kComponents[] = "xyzw";
+    if (type.baseType == HLSLBaseType_Float4x4) {
+        // Each row reads its own vector, the dynamic part of the index written again.
+        m_writer.Write("mat4(");
+        for (unsigned int row = 0; row < 4; ++row) {
+            m_writer.Write(row == 0 ? "%s%s[" : ",%s%s[", prefix, buffer->name);
+            unsigned int index = OutputBufferAccessIndex(expression, postOffset);
+            m_writer.Write("%u]", index / 4 + row);
+        }
+        m_writer.Write(")");
+        return;
+    }
+    if (type.baseType == HLSLBaseType_UserDefined) {
+        HLSLStruct* structure = m_tree->FindGlobalStruct(type.typeName);
+        if (structure == nullptr) {
+            Error("Unknown type %s", type.typeName != nullptr ? type.typeName : "?");
+            return;
+        }
+        m_writer.Write("%s(", type.typeName);
+        unsigned int offset = 0;
+        for (HLSLStructField* field = structure->field; field != nullptr; field = field->nextField) {
+            if (field != structure->field) m_writer.Write(",");
+            LayoutBufferAlign(field->type, offset);
+            OutputBufferAccessExpression(buffer, expression, field->type, postOffset + offset);
+            LayoutBuffer(field->type, offset);
+        }
+        m_writer.Write(")");
+        return;
+    }
+    m_writer.Write("%s%s[", prefix, buffer->name);
+    unsigned int index = OutputBufferAccessIndex(expression, postOffset);
+    switch (type.baseType) {
+    case HLSLBaseType_Float: m_writer.Write("%u].%c", index / 4, kComponents[index % 4]); return;
+    case HLSLBaseType_Float2:
+        m_writer.Write("%u].%s", index / 4, index % 4 == 0 ? "xy" : index % 4 == 1 ? "yz" : "zw");
+        return;
+    case HLSLBaseType_Float3: m_writer.Write("%u].%s", index / 4, index % 4 == 0 ? "xyz" : "yzw"); return;
+    case HLSLBaseType_Float4: m_writer.Write("%u]", index / 4); return;
+    default: m_writer.Write("0]"); Error("Constant buffer layout is not supported for %s", GetTypeName(type)); return;
+    }
+}
+
+unsigned int GLSLGenerator::OutputBufferAccessIndex(HLSLExpression* expression, unsigned int postOffset)
+{
+    if (expression->nodeType == HLSLNodeType_IdentifierExpression) {
+        HLSLIdentifierExpression* identifier = static_cast<HLSLIdentifierExpression*>(expression);
+        HLSLBuffer* buffer = nullptr;
+        HLSLDeclaration* target = m_tree->FindGlobalDeclaration(identifier->name, &buffer);
+        unsigned int offset = 0;
+        if (buffer != nullptr) {
+            for (HLSLStatement* field = buffer->field; field != nullptr; field = field->nextStatement) {
+                if (field->nodeType != HLSLNodeType_Declaration) continue;
+                HLSLDeclaration* declaration = static_cast<HLSLDeclaration*>(field);
+                LayoutBufferAlign(declaration->type, offset);
+                if (declaration == target) break;
+                LayoutBuffer(declaration->type, offset);
+            }
+        }
+        return offset + postOffset;
+    }
+    if (expression->nodeType == HLSLNodeType_MemberAccess) {
+        HLSLMemberAccess* access = static_cast<HLSLMemberAccess*>(expression);
+        const HLSLType& objectType = access->object->expressionType;
+        HLSLStruct* structure = m_tree->FindGlobalStruct(objectType.typeName);
+        unsigned int offset = 0;
+        if (structure != nullptr) {
+            for (HLSLStructField* field = structure->field; field != nullptr; field = field->nextField) {
+                LayoutBufferAlign(field->type, offset);
+                if (field->name == access->field) break;
+                LayoutBuffer(field->type, offset);
+            }
+        }
+        return OutputBufferAccessIndex(access->object, offset + postOffset);
+    }
+    if (expression->nodeType == HLSLNodeType_ArrayAccess) {
+        HLSLArrayAccess* access = static_cast<HLSLArrayAccess*>(expression);
+        HLSLType elementType = access->array->expressionType;
+        elementType.array = false;
+        unsigned int elementSize = 0;
+        LayoutBufferElement(elementType, elementSize);
+        unsigned int stride = (elementSize + 3) & ~3u;
+        int index = 0;
+        if (m_tree->GetExpressionValue(access->index, index))
+            return OutputBufferAccessIndex(access->array, postOffset + stride * static_cast<unsigned int>(index));
+        m_writer.Write("%u*(", stride / 4);
+        OutputExpression(access->index);
+        m_writer.Write(")+");
+        return OutputBufferAccessIndex(access->array, postOffset);
+    }
+    return postOffset;
+}
+
+} // namespace Vx

@@ -1,0 +1,132 @@
+// Generated programs drawn into a float framebuffer give the values HLSL's rules give,
+// worked out by hand: matrix layout and mul, swizzles, division, frac, saturate, clip,
+// the conditional, fmod with negative operands, lod lookups, matrix construction and the
+// local copies of written uniforms.
+#include "PixelTestSupport.hpp"
+
+#include <cmath>
+
+using namespace translatortest;
+using lumora::test::GlContext;
+using lumora::test::GlProfile;
+using Vx::GLSLGenerator;
+
+namespace {
+
+struct PixelCase {
+    const char* what;
+    const char* hlsl; // the whole program; entry PS with float2 uv : TEXCOORD0
+    int x, y;         // texel read; uv = ((x + 0.5) / 4, (y + 0.5) / 4)
+    Pixel expected;
+};
+
+#define PS_HEAD "void PS(float2 uv : TEXCOORD0, out float4 o : COLOR)\n"
+
+const PixelCase kCases[] = {
+    {"mul with a matrix on either side; m._m10 is row 1, column 0",
+     PS_HEAD "{ float2x2 m = float2x2(1, 2, 3, 4); float2 v = float2(1, 0);\n"
+             "  o = float4(mul(m, v), mul(v, m).y, m._m10); }\n",
+     0, 0, {1, 3, 2, 3}},
+    {"m[1] is row 1; _m01 and _12 name row 0, column 1",
+     PS_HEAD "{ float2x2 m = float2x2(1, 2, 3, 4); o = float4(m[1], m._m01, m._12); }\n", 0, 0, {3, 4, 2, 2}},
+    {"mul of a float4 by a float4x3 uniform row by row",
+     "uniform float4x3 r;\n" PS_HEAD "{ o = float4(mul(float4(1, 0, 0, 1), r), 1); }\n", 0, 0, {1 + 10, 2 + 11, 3 + 12, 1}},
+    {"swizzles, write masks and a scalar swizzle",
+     PS_HEAD "{ float4 c = float4(0.1, 0.2, 0.3, 0.4); c.xy = c.yx; float f = 0.5; float3 t = f.xxx;\n"
+             "  o = float4(c.x, c.w, t.z + c.y, c.bgr.x); }\n",
+     0, 0, {0.2f, 0.4f, 0.6f, 0.3f}},
+    {"float and integer division", PS_HEAD "{ o = float4(1.0 / 4.0, 1 / 4, 3 / 2, 1.0 / 3.0 * 3.0); }\n", 0, 0,
+     {0.25f, 0, 1, 1}},
+    {"frac is x - floor(x); saturate clamps to [0, 1]",
+     PS_HEAD "{ o = float4(frac(-1.25), frac(2.5), saturate(1.5), saturate(0.25)); }\n", 0, 0, {0.75f, 0.5f, 1, 0.25f}},
+    {"clip keeps the texel on the right", PS_HEAD "{ clip(uv.x - 0.5); o = float4(1, 0, 0, 1); }\n", 3, 0, {1, 0, 0, 1}},
+    {"clip discards the texel on the left: the clear colour stays",
+     PS_HEAD "{ clip(uv.x - 0.5); o = float4(1, 0, 0, 1); }\n", 0, 0, {0.5f, 0.5f, 0.5f, 0.5f}},
+    {"the conditional on a scalar and on a vector, left",
+     PS_HEAD "{ float a = uv.x > 0.5 ? 1 : 0.25; float3 w = (float3(uv, 0.5) > 0.4) ? float3(1, 1, 1) : float3(0, 0, 0);\n"
+             "  o = float4(a, w); }\n",
+     0, 0, {0.25f, 0, 0, 1}},
+    {"the conditional on a scalar and on a vector, right",
+     PS_HEAD "{ float a = uv.x > 0.5 ? 1 : 0.25; float3 w = (float3(uv, 0.5) > 0.4) ? float3(1, 1, 1) : float3(0, 0, 0);\n"
+             "  o = float4(a, w); }\n",
+     3, 0, {1, 1, 0, 1}},
+    {"fmod takes the dividend's sign",
+     PS_HEAD "{ o = float4(fmod(-7.5, 2), fmod(7.5, -2), fmod(-7.5, -2), fmod(float2(5, 0), float2(3, 1)).x); }\n", 0, 0,
+     {-1.5f, 1.5f, -1.5f, 2}},
+    {"% on floats is fmod; on ints the remainder of the ints",
+     PS_HEAD "{ float a = -7.5; float b = 2; int i = -7; int j = 2; o = float4(a % b, 7.5 % -2.0, i % j, 7 % 3); }\n",
+     0, 0, {-1.5f, 1.5f, -1, 1}},
+    {"tex2Dlod reads the level asked for",
+     "uniform sampler2D s;\n" PS_HEAD "{ o = float4(tex2Dlod(s, float4(uv, 0, 0)).r, tex2Dlod(s, float4(uv, 0, 1)).r,\n"
+     "  tex2Dlod(s, float4(uv, 0, 3)).r, tex2D(s, uv).r); }\n",
+     1, 2, {0.1f, 0.2f, 0.4f, 0.3f}},
+    {"tex3Dlod reads the level asked for, not a bias",
+     "uniform sampler3D v;\n" PS_HEAD "{ o = float4(tex3Dlod(v, float4(uv, 0.5, 0)).r, tex3Dlod(v, float4(uv, 0.5, 1)).r,\n"
+     "  tex3Dlod(v, float4(uv, 0.5, 4)).r, 1); }\n",
+     2, 1, {1.0f, 1.5f, 3.0f, 1}},
+    {"* on two matrices is element by element",
+     PS_HEAD "{ float2x2 a = float2x2(1, 2, 3, 4); float2x2 p = a * a; o = float4(p._m00, p._m01, p._m10, p._m11); }\n", 0,
+     0, {1, 4, 9, 16}},
+    {"a scalar made a matrix fills every element",
+     PS_HEAD "{ float3x3 f = 3.0; float2x2 g = (float2x2)0.5; o = float4(f._m21, f._m01, g._m10, f._m00); }\n", 0, 0,
+     {3, 3, 0.5f, 3}},
+    {"a matrix from a matrix keeps its elements; a cast takes the upper left",
+     PS_HEAD "{ float2x2 a = float2x2(1, 2, 3, 4); float2x2 c = float2x2(a);\n"
+             "  float4x4 m = float4x4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16); float3x3 t = (float3x3)m;\n"
+             "  o = float4(c._m01 + c._m10, t._m22, t._m12, t._m21); }\n",
+     0, 0, {5, 11, 7, 10}},
+    {"a written uniform is copied once and read back inside a loop; locals and out parameters of its name stay",
+     "uniform float gain;\n"
+     "float shadow() { float gain = 0.5; gain = gain * 2; return gain; }\n"
+     "void setOut(out float gain) { gain = 0.25; }\n" PS_HEAD
+     "{ float acc = 0; for (int i = 0; i < 3; i++) { acc += gain; gain = gain + 1; }\n"
+     "  float w; setOut(w); o = float4(acc, gain, shadow(), w); }\n",
+     0, 0, {6, 4, 1, 0.25f}},
+    {"modf and sincos", PS_HEAD "{ float w; float f = modf(2.75, w); float s, c; sincos(0.0, s, c); o = float4(f, w, s, c); }\n",
+     0, 0, {0.75f, 2, 0, 1}},
+};
+
+float Level2D(int level) { return 0.1f * static_cast<float>(level + 1); }
+float Level3D(int level) { return 1.0f + 0.5f * static_cast<float>(level); }
+
+void SetUniforms(GLuint program)
+{
+    glUniform1i(glGetUniformLocation(program, "s"), 0);
+    glUniform1i(glGetUniformLocation(program, "v"), 1);
+    glUniform1f(glGetUniformLocation(program, "gain"), 1.0f);
+    // HLSL float4x3 r with rows (1,2,3) (4,5,6) (7,8,9) (10,11,12); GLSL mat3x4 holds
+    // 3 columns of 4 rows, so the transpose of the row list goes in column-major.
+    const float rows[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    glUniformMatrix3x4fv(glGetUniformLocation(program, "r"), 1, GL_TRUE, rows);
+}
+
+void CheckCases(Version version)
+{
+    FloatTarget target;
+    ASSERT_TRUE(target.complete());
+    target.MakeLevelTexture(GL_TEXTURE_2D, 0, Level2D);
+    target.MakeLevelTexture(GL_TEXTURE_3D, 1, Level3D);
+    for (const PixelCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Translation t = Translate(c.hlsl, version);
+        ASSERT_TRUE(t.ok) << t.printed;
+        std::vector<Pixel> pixels = target.Render(version, t.glsl, SetUniforms);
+        ASSERT_EQ(pixels.size(), 16u);
+        Pixel got = pixels[static_cast<size_t>(c.y * FloatTarget::kSize + c.x)];
+        EXPECT_TRUE(Near(got, c.expected)) << PixelText(got) << " expected " << PixelText(c.expected) << "\n" << t.glsl;
+    }
+}
+
+} // namespace
+
+TEST(GeneratedGlslPixels, FollowHlslRulesOnGlsl120)
+{
+    GlContext context(GlProfile::Compat21, 16, 16); // first context of this process
+    CheckCases(GLSLGenerator::Version_120);
+}
+
+TEST(GeneratedGlslPixels, FollowHlslRulesOnGlsl330)
+{
+    GlContext context(GlProfile::Core33, 16, 16);
+    CheckCases(GLSLGenerator::Version_330);
+}

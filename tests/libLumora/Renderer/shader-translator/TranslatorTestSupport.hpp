@@ -1,0 +1,230 @@
+// Shared by the generator tests: translate HLSL to GLSL, wrap preset bodies the way the
+// renderer does, the renderer's vertex-shader interface, and the reference compilers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "Renderer/shader-translator/GLSLGenerator.hpp"
+#include "Renderer/shader-translator/HLSLParser.hpp"
+#include "Renderer/shader-translator/HLSLTree.hpp"
+
+namespace translatortest {
+
+using Version = Vx::GLSLGenerator::Version;
+
+inline const char* VersionName(Version version)
+{
+    switch (version) {
+    case Vx::GLSLGenerator::Version_110: return "110";
+    case Vx::GLSLGenerator::Version_120: return "120";
+    case Vx::GLSLGenerator::Version_140: return "140";
+    case Vx::GLSLGenerator::Version_150: return "150";
+    case Vx::GLSLGenerator::Version_330: return "330";
+    case Vx::GLSLGenerator::Version_100_ES: return "100es";
+    case Vx::GLSLGenerator::Version_300_ES: return "300es";
+    }
+    return "?";
+}
+
+inline const Version kAllVersions[] = {Vx::GLSLGenerator::Version_110,    Vx::GLSLGenerator::Version_120,
+                                       Vx::GLSLGenerator::Version_140,    Vx::GLSLGenerator::Version_150,
+                                       Vx::GLSLGenerator::Version_330,    Vx::GLSLGenerator::Version_100_ES,
+                                       Vx::GLSLGenerator::Version_300_ES};
+
+struct Translation {
+    bool parsed = false;
+    bool ok = false;
+    std::string glsl;
+    std::string printed; // what the parser and the generator wrote on stdout
+};
+
+// Parses (already preprocessed) HLSL and generates GLSL.
+inline Translation Translate(const std::string& hlsl, Version version,
+                             Vx::GLSLGenerator::Target target = Vx::GLSLGenerator::Target_FragmentShader,
+                             const char* entry = "PS", Vx::GLSLGenerator::Options options = {},
+                             const std::function<void(Vx::HLSLTree*)>& rewrite = nullptr)
+{
+    Translation result;
+    Vx::Allocator allocator;
+    Vx::HLSLTree tree(&allocator);
+    Vx::HLSLParser parser(&allocator, &tree);
+    testing::internal::CaptureStdout();
+    result.parsed = parser.Parse("test.fx", hlsl.c_str(), hlsl.size());
+    if (result.parsed) {
+        if (rewrite) rewrite(&tree);
+        Vx::GLSLGenerator generator;
+        result.ok = generator.Generate(&tree, target, version, entry, options);
+        result.glsl = generator.GetResult();
+    }
+    result.printed = testing::internal::GetCapturedStdout();
+    return result;
+}
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline std::string DataPath(const std::string& relative) { return std::string(LUMORA_TEST_DATA) + "/" + relative; }
+
+// A preset body prepared as the renderer prepares it: wrapped into the PS entry, the
+// header and defines put in front, preprocessed, the body's own sampler and texsize
+// declarations replaced by declarations of every texture it can name.
+inline bool PrepareShaderBody(const std::string& body, bool warp, std::string& out)
+{
+    std::string program = body;
+    size_t last = program.rfind('}');
+    if (last == std::string::npos) return false;
+    program.replace(last, 1, "_return_value = float4(ret.xyz, 1.0);\n}\n");
+    size_t start = program.find("shader_body");
+    if (start == std::string::npos) return false;
+    program.replace(start, 11,
+                    warp ? "void PS(float4 _vDiffuse : COLOR, float4 _uv : TEXCOORD0, float2 _rad_ang : TEXCOORD1, out "
+                           "float4 _return_value : COLOR)\n"
+                         : "void PS(float4 _vDiffuse : COLOR, float2 _uv : TEXCOORD0, float2 _rad_ang : TEXCOORD1, out "
+                           "float4 _return_value : COLOR)\n");
+    size_t brace = program.find('{', start);
+    if (brace == std::string::npos) return false;
+    program.replace(brace, 1, "{\nfloat3 ret = 0;\n");
+
+    std::set<std::string> samplers = {"main",     "fc_main",       "pc_main",  "fw_main",  "pw_main",
+                                      "noise_lq", "noise_lq_lite", "noise_mq", "noise_hq", "noisevol_lq",
+                                      "noisevol_hq", "blur1",      "blur2",    "blur3"};
+    for (size_t at = program.find("sampler_"); at != std::string::npos; at = program.find("sampler_", at + 8)) {
+        size_t end = program.find_first_of("\n\r ),;", at + 8);
+        if (end == std::string::npos) continue;
+        samplers.insert(program.substr(at + 8, end - at - 8));
+    }
+
+    std::string defines = warp ? "#define rad _rad_ang.x\n#define ang _rad_ang.y\n#define uv _uv.xy\n#define uv_orig _uv.zw\n"
+                               : "#define rad _rad_ang.x\n#define ang _rad_ang.y\n#define uv _uv.xy\n#define uv_orig "
+                                 "_uv.xy\n#define hue_shader _vDiffuse.xyz\n";
+    std::string full = ReadFile(DataPath("shader-translator/preset_header.hlsl")) + defines + program;
+    std::string preprocessed;
+    {
+        Vx::Allocator allocator;
+        Vx::HLSLTree tree(&allocator);
+        Vx::HLSLParser parser(&allocator, &tree);
+        testing::internal::CaptureStdout();
+        bool ok = parser.ApplyPreprocessor("body.fx", full.c_str(), full.size(), preprocessed);
+        std::string printed = testing::internal::GetCapturedStdout();
+        if (!ok) {
+            ADD_FAILURE() << "preprocessing failed: " << printed;
+            return false;
+        }
+    }
+    for (const char* pattern : {"sampler(2D|3D|)(\\s+|\\().*", "float4\\s+texsize_.*"}) {
+        std::smatch match;
+        while (std::regex_search(preprocessed, match, std::regex(pattern)))
+            preprocessed.erase(static_cast<size_t>(match.position(0)), static_cast<size_t>(match.length(0)));
+    }
+    std::string declarations;
+    for (const std::string& name : samplers) {
+        bool volume = name.rfind("noisevol", 0) == 0;
+        declarations += std::string("uniform ") + (volume ? "sampler3D" : "sampler2D") + " sampler_" + name + ";\n";
+    }
+    for (const std::string& name : samplers) declarations += "uniform float4 texsize_" + name + ";\n";
+    out = declarations + preprocessed;
+    return true;
+}
+
+// The renderer's vertex shaders for preset programs: the warp one writes a vec4
+// frag_TEXCOORD0 (uv and the original position), the composite one a vec2.
+inline std::string PresetVertexShader(Version version, bool warp)
+{
+    bool legacy = version == Vx::GLSLGenerator::Version_110 || version == Vx::GLSLGenerator::Version_120 ||
+                  version == Vx::GLSLGenerator::Version_100_ES;
+    std::string header;
+    switch (version) {
+    case Vx::GLSLGenerator::Version_110: header = "#version 110\n"; break;
+    case Vx::GLSLGenerator::Version_120: header = "#version 120\n"; break;
+    case Vx::GLSLGenerator::Version_140: header = "#version 140\n"; break;
+    case Vx::GLSLGenerator::Version_150: header = "#version 150\n"; break;
+    case Vx::GLSLGenerator::Version_330: header = "#version 330\n"; break;
+    case Vx::GLSLGenerator::Version_100_ES: header = "#version 100\n"; break;
+    case Vx::GLSLGenerator::Version_300_ES: header = "#version 300 es\n"; break;
+    }
+    std::string in = legacy ? "attribute " : "in ";
+    std::string out = legacy ? "varying " : "out ";
+    auto location = [&](int n) {
+        return (version == Vx::GLSLGenerator::Version_330 || version == Vx::GLSLGenerator::Version_300_ES)
+                   ? "layout(location = " + std::to_string(n) + ") "
+                   : std::string();
+    };
+    std::string text = header;
+    text += location(0) + in + "vec2 vertex_position;\n";
+    text += location(1) + in + "vec4 vertex_color;\n";
+    text += location(2) + in + "vec2 vertex_texture;\n";
+    if (warp) {
+        text += "uniform mat4 vertex_transformation;\n";
+        text += out + "vec4 frag_COLOR;\n" + out + "vec4 frag_TEXCOORD0;\n" + out + "vec2 frag_TEXCOORD1;\n";
+        text += "void main() {\n"
+                "    vec4 position = vertex_transformation * vec4(vertex_position, 0.0, 1.0);\n"
+                "    gl_Position = position;\n"
+                "    frag_COLOR = vertex_color;\n"
+                "    frag_TEXCOORD0.xy = vertex_texture;\n"
+                "    frag_TEXCOORD0.zw = position.xy;\n"
+                "    frag_TEXCOORD1 = vec2(0.0, 0.0);\n"
+                "}\n";
+    } else {
+        text += location(3) + in + "vec2 vertex_rad_ang;\n";
+        text += out + "vec4 frag_COLOR;\n" + out + "vec2 frag_TEXCOORD0;\n" + out + "vec2 frag_TEXCOORD1;\n";
+        text += "void main() {\n"
+                "    gl_Position = vec4(vertex_position, 0.0, 1.0);\n"
+                "    frag_COLOR = vertex_color;\n"
+                "    frag_TEXCOORD0 = vertex_texture;\n"
+                "    frag_TEXCOORD1 = vertex_rad_ang;\n"
+                "}\n";
+    }
+    return text;
+}
+
+// glslangValidator in GLSL mode on one stage; the log in *log.
+inline bool GlslangAccepts(const std::string& glsl, const char* stage, std::string* log)
+{
+    char path[] = "/tmp/lumora_glslXXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return false;
+    ssize_t written = write(fd, glsl.data(), glsl.size());
+    close(fd);
+    if (written != static_cast<ssize_t>(glsl.size())) return false;
+    std::string command = std::string("glslangValidator -S ") + stage + " " + path + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[512];
+    while (pipe != nullptr && fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
+    int status = pipe != nullptr ? pclose(pipe) : -1;
+    unlink(path);
+    if (log != nullptr) *log = output;
+    return status == 0;
+}
+
+// Compares text with a reference file; LUMORA_UPDATE_GOLDEN=1 rewrites the reference.
+inline void ExpectGolden(const std::string& name, const std::string& text)
+{
+    std::string path = DataPath("shader-translator/golden/" + name);
+    if (std::getenv("LUMORA_UPDATE_GOLDEN") != nullptr) {
+        std::ofstream(path, std::ios::binary) << text;
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.good()) << "missing reference " << path << " (run with LUMORA_UPDATE_GOLDEN=1)";
+    EXPECT_EQ(ReadFile(path), text) << "reference " << path;
+}
+
+} // namespace translatortest
