@@ -19,6 +19,7 @@
 
 #include "Renderer/shader-translator/HLSLIntrinsics.hpp"
 #include "libLumora/Renderer/shader-translator/ParserTestSupport.hpp"
+#include "PresetBodySupport.hpp"
 
 namespace {
 
@@ -533,27 +534,6 @@ public:
     }
 };
 
-// The renderer's preparation of a preset body: the entry function around it and the
-// header and defines in front (then preprocessed, see PrepareDeclarations).
-std::string WrapPresetBody(const std::string& header, std::string body)
-{
-    bool warp = body.rfind("// warp", 0) == 0;
-    size_t last = body.rfind('}');
-    body.replace(last, 1, "_return_value = float4(ret.xyz, 1.0);\n}\n");
-    size_t entry = body.find("shader_body");
-    std::string signature = warp ? "void PS(float4 _vDiffuse : COLOR, float4 _uv : TEXCOORD0, float2 _rad_ang : "
-                                   "TEXCOORD1, out float4 _return_value : COLOR)\n"
-                                 : "void PS(float4 _vDiffuse : COLOR, float2 _uv : TEXCOORD0, float2 _rad_ang : "
-                                   "TEXCOORD1, out float4 _return_value : COLOR)\n";
-    body.replace(entry, 11, signature);
-    size_t brace = body.find('{', entry);
-    body.replace(brace, 1, "{\nfloat3 ret = 0;\n");
-    std::string defines = warp ? "#define rad _rad_ang.x\n#define ang _rad_ang.y\n#define uv _uv.xy\n#define uv_orig _uv.zw\n"
-                               : "#define rad _rad_ang.x\n#define ang _rad_ang.y\n#define uv _uv.xy\n#define uv_orig "
-                                 "_uv.xy\n#define hue_shader _vDiffuse.xyz\n";
-    return header + defines + body;
-}
-
 // After preprocessing, as the renderer does: the text's own sampler and texture-size
 // declarations are erased and the bound samplers (those the body names and the
 // always-bound ones) are declared in front.
@@ -594,7 +574,8 @@ std::vector<Program> Corpus()
         for (const fs::path& path : paths) {
             std::string text = ReadFile(path);
             bool body = text.find("shader_body") != std::string::npos;
-            programs.push_back(Program{path.stem().string(), body ? WrapPresetBody(header, text) : text, body ? text : ""});
+            std::string program = body ? presettest::WrapPresetBodyWithHeader(header, text) : text;
+            programs.push_back(Program{path.stem().string(), program, body ? text : ""});
         }
     }
     return programs;

@@ -14,6 +14,7 @@
 
 #include "Renderer/shader-translator/HLSLParser.hpp"
 #include "Renderer/shader-translator/HLSLTokenizer.hpp"
+#include "PresetBodySupport.hpp"
 
 namespace {
 
@@ -233,26 +234,6 @@ std::vector<std::string> HeaderMacroNames(const std::string& header)
     return names;
 }
 
-// The body wrapped into the entry function and prefixed as the renderer does.
-std::string FullPresetSource(const std::string& header, std::string body)
-{
-    bool warp = body.rfind("// warp", 0) == 0;
-    size_t last = body.rfind('}');
-    body.replace(last, 1, "_return_value = float4(ret.xyz, 1.0);\n}\n");
-    size_t entry = body.find("shader_body");
-    std::string signature = warp ? "void PS(float4 _vDiffuse : COLOR, float4 _uv : TEXCOORD0, float2 _rad_ang : "
-                                   "TEXCOORD1, out float4 _return_value : COLOR)\n"
-                                 : "void PS(float4 _vDiffuse : COLOR, float2 _uv : TEXCOORD0, float2 _rad_ang : "
-                                   "TEXCOORD1, out float4 _return_value : COLOR)\n";
-    body.replace(entry, 11, signature);
-    size_t brace = body.find('{', entry);
-    body.replace(brace, 1, "{\nfloat3 ret = 0;\n");
-    std::string defines = warp ? "#define rad _rad_ang.x\n#define ang _rad_ang.y\n#define uv _uv.xy\n#define uv_orig _uv.zw\n"
-                               : "#define rad _rad_ang.x\n#define ang _rad_ang.y\n#define uv _uv.xy\n#define uv_orig "
-                                 "_uv.xy\n#define hue_shader _vDiffuse.xyz\n";
-    return header + defines + body;
-}
-
 std::set<std::string> Identifiers(const std::string& text)
 {
     std::set<std::string> words;
@@ -279,7 +260,7 @@ TEST(HLSLPreprocessor, PresetBodiesWithTheHeaderPreprocess)
     std::set<std::string> used;
     for (const auto& path : bodies) {
         SCOPED_TRACE(path.filename().string());
-        const std::string source = FullPresetSource(header, ReadFile(path));
+        const std::string source = presettest::WrapPresetBodyWithHeader(header, ReadFile(path));
         Outcome o = Preprocess(source, path.filename().c_str());
         ASSERT_TRUE(o.ok) << o.printed;
         EXPECT_EQ(Lines(o.text), Lines(source));

@@ -19,6 +19,7 @@
 #include "Renderer/shader-translator/GLSLGenerator.hpp"
 #include "Renderer/shader-translator/HLSLParser.hpp"
 #include "Renderer/shader-translator/HLSLTree.hpp"
+#include "PresetBodySupport.hpp"
 
 namespace translatortest {
 
@@ -87,20 +88,8 @@ inline std::string DataPath(const std::string& relative) { return std::string(LU
 // declarations replaced by declarations of every texture it can name.
 inline bool PrepareShaderBody(const std::string& body, bool warp, std::string& out)
 {
-    std::string program = body;
-    size_t last = program.rfind('}');
-    if (last == std::string::npos) return false;
-    program.replace(last, 1, "_return_value = float4(ret.xyz, 1.0);\n}\n");
-    size_t start = program.find("shader_body");
-    if (start == std::string::npos) return false;
-    program.replace(start, 11,
-                    warp ? "void PS(float4 _vDiffuse : COLOR, float4 _uv : TEXCOORD0, float2 _rad_ang : TEXCOORD1, out "
-                           "float4 _return_value : COLOR)\n"
-                         : "void PS(float4 _vDiffuse : COLOR, float2 _uv : TEXCOORD0, float2 _rad_ang : TEXCOORD1, out "
-                           "float4 _return_value : COLOR)\n");
-    size_t brace = program.find('{', start);
-    if (brace == std::string::npos) return false;
-    program.replace(brace, 1, "{\nfloat3 ret = 0;\n");
+    std::string program;
+    if (!presettest::WrapPresetBody(body, warp, program)) return false;
 
     std::set<std::string> samplers = {"main",     "fc_main",       "pc_main",  "fw_main",  "pw_main",
                                       "noise_lq", "noise_lq_lite", "noise_mq", "noise_hq", "noisevol_lq",
@@ -111,10 +100,7 @@ inline bool PrepareShaderBody(const std::string& body, bool warp, std::string& o
         samplers.insert(program.substr(at + 8, end - at - 8));
     }
 
-    std::string defines = warp ? "#define rad _rad_ang.x\n#define ang _rad_ang.y\n#define uv _uv.xy\n#define uv_orig _uv.zw\n"
-                               : "#define rad _rad_ang.x\n#define ang _rad_ang.y\n#define uv _uv.xy\n#define uv_orig "
-                                 "_uv.xy\n#define hue_shader _vDiffuse.xyz\n";
-    std::string full = ReadFile(DataPath("shader-translator/preset_header.hlsl")) + defines + program;
+    std::string full = ReadFile(DataPath("shader-translator/preset_header.hlsl")) + program;
     std::string preprocessed;
     {
         Vx::Allocator allocator;
