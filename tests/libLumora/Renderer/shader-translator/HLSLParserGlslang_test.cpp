@@ -19,7 +19,7 @@
 
 #include "Renderer/shader-translator/HLSLIntrinsics.hpp"
 #include "libLumora/Renderer/shader-translator/ParserTestSupport.hpp"
-#include "PresetBodySupport.hpp"
+#include "CorpusSupport.hpp"
 
 namespace {
 
@@ -29,13 +29,7 @@ const fs::path kData = fs::path(LUMORA_TEST_DATA) / "shader-translator";
 
 bool HaveGlslang() { return std::system("glslangValidator --version > /dev/null 2>&1") == 0; }
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using corpus::ReadFile;
 
 fs::path ScratchDir()
 {
@@ -574,7 +568,7 @@ std::vector<Program> Corpus()
         for (const fs::path& path : paths) {
             std::string text = ReadFile(path);
             bool body = text.find("shader_body") != std::string::npos;
-            std::string program = body ? presettest::WrapPresetBodyWithHeader(header, text) : text;
+            std::string program = body ? corpus::WrapPresetBodyWithHeader(header, text) : text;
             programs.push_back(Program{path.stem().string(), program, body ? text : ""});
         }
     }

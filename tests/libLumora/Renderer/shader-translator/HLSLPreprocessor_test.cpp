@@ -14,7 +14,7 @@
 
 #include "Renderer/shader-translator/HLSLParser.hpp"
 #include "Renderer/shader-translator/HLSLTokenizer.hpp"
-#include "PresetBodySupport.hpp"
+#include "CorpusSupport.hpp"
 
 namespace {
 
@@ -38,13 +38,7 @@ Outcome Preprocess(const std::string& source, const char* fileName = "test.fx")
 
 size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using corpus::ReadFile;
 
 struct Case {
     const char* name;
@@ -260,7 +254,7 @@ TEST(HLSLPreprocessor, PresetBodiesWithTheHeaderPreprocess)
     std::set<std::string> used;
     for (const auto& path : bodies) {
         SCOPED_TRACE(path.filename().string());
-        const std::string source = presettest::WrapPresetBodyWithHeader(header, ReadFile(path));
+        const std::string source = corpus::WrapPresetBodyWithHeader(header, ReadFile(path));
         Outcome o = Preprocess(source, path.filename().c_str());
         ASSERT_TRUE(o.ok) << o.printed;
         EXPECT_EQ(Lines(o.text), Lines(source));

@@ -19,7 +19,7 @@
 #include "Renderer/shader-translator/GLSLGenerator.hpp"
 #include "Renderer/shader-translator/HLSLParser.hpp"
 #include "Renderer/shader-translator/HLSLTree.hpp"
-#include "PresetBodySupport.hpp"
+#include "CorpusSupport.hpp"
 
 namespace translatortest {
 
@@ -73,13 +73,7 @@ inline Translation Translate(const std::string& hlsl, Version version,
     return result;
 }
 
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using corpus::ReadFile;
 
 inline std::string DataPath(const std::string& relative) { return std::string(LUMORA_TEST_DATA) + "/" + relative; }
 
@@ -89,7 +83,7 @@ inline std::string DataPath(const std::string& relative) { return std::string(LU
 inline bool PrepareShaderBody(const std::string& body, bool warp, std::string& out)
 {
     std::string program;
-    if (!presettest::WrapPresetBody(body, warp, program)) return false;
+    if (!corpus::WrapPresetBody(body, warp, program)) return false;
 
     std::set<std::string> samplers = {"main",     "fc_main",       "pc_main",  "fw_main",  "pw_main",
                                       "noise_lq", "noise_lq_lite", "noise_mq", "noise_hq", "noisevol_lq",

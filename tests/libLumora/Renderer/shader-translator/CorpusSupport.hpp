@@ -1,11 +1,24 @@
-// Shared by the translator tests: a preset body wrapped the way the renderer wraps it.
+// Shared by the translator tests: reading the corpus files, and a preset body wrapped the
+// way the renderer wraps it.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
-namespace presettest {
+namespace corpus {
+
+// The whole file; empty when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // The body's shader_body becomes the PS entry (the warp entry takes a float4 uv with the
 // original position, the composite one a float2 uv), ret is declared at its opening brace
@@ -45,4 +58,4 @@ inline std::string WrapPresetBodyWithHeader(const std::string& header, const std
     return header + wrapped;
 }
 
-} // namespace presettest
+} // namespace corpus
