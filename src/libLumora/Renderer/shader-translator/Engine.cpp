@@ -14,13 +14,6 @@ namespace Vx {
 
 namespace {
 
-bool IsCSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 } // namespace
@@ -73,7 +66,7 @@ bool String_EqualNoCase(const char* a, const char* b)
 double String_ToDouble(const char* text, char** end)
 {
     const char* s = text;
-    while (IsCSpace(*s)) ++s;
+    while (String_IsSpace(*s)) ++s;
     bool negative = false;
     if (*s == '+' || *s == '-') {
         negative = *s == '-';
@@ -83,7 +76,7 @@ double String_ToDouble(const char* text, char** end)
     int intDigits = 0;
     int leadingZeros = 0; // zeros before the first non-zero digit, over both parts
     bool seenNonZero = false;
-    while (IsDigit(*s)) {
+    while (String_IsDigit(*s)) {
         if (*s != '0') seenNonZero = true;
         if (!seenNonZero) ++leadingZeros;
         ++intDigits;
@@ -93,7 +86,7 @@ double String_ToDouble(const char* text, char** end)
     int fracLeadingZeros = 0;
     if (*s == '.') {
         const char* f = s + 1;
-        while (IsDigit(*f)) {
+        while (String_IsDigit(*f)) {
             if (*f != '0') seenNonZero = true;
             if (!seenNonZero) ++fracLeadingZeros;
             ++fracDigits;
@@ -113,8 +106,8 @@ double String_ToDouble(const char* text, char** end)
             expNegative = *e == '-';
             ++e;
         }
-        if (IsDigit(*e)) {
-            while (IsDigit(*e)) {
+        if (String_IsDigit(*e)) {
+            while (String_IsDigit(*e)) {
                 if (exponent < 1000000000LL) exponent = exponent * 10 + (*e - '0');
                 ++e;
             }
@@ -141,20 +134,20 @@ double String_ToDouble(const char* text, char** end)
 long String_ToInteger(const char* text, char** end)
 {
     const char* s = text;
-    while (IsCSpace(*s)) ++s;
+    while (String_IsSpace(*s)) ++s;
     bool negative = false;
     if (*s == '+' || *s == '-') {
         negative = *s == '-';
         ++s;
     }
-    if (!IsDigit(*s)) {
+    if (!String_IsDigit(*s)) {
         if (end) *end = const_cast<char*>(text);
         return 0;
     }
     // Accumulate as a negative number so that LONG_MIN is reachable.
     long value = 0;
     bool overflow = false;
-    for (; IsDigit(*s); ++s) {
+    for (; String_IsDigit(*s); ++s) {
         int digit = *s - '0';
         if (!overflow) {
             if (value < (LONG_MIN + digit) / 10) overflow = true;

@@ -26,6 +26,13 @@ int String_Printf(char* buffer, int size, const char* format, ...) VX_PRINTF_LIK
 // "%g" form with precision 6 and a point as decimal separator, whatever the process locale.
 int String_FormatFloat(char* buffer, int size, float value);
 
+// The C locale's white space and decimal digits, whatever the process locale.
+inline bool String_IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+inline bool String_IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Null-safe equality: two null pointers are equal, a null and a text are not.
 bool String_Equal(const char* a, const char* b);
 bool String_EqualNoCase(const char* a, const char* b);

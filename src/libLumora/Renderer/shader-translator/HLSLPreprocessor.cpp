@@ -9,8 +9,6 @@ namespace Vx {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 size_t CountLineFeeds(const char* begin, const char* end)
 {
     size_t n = 0;
@@ -107,7 +105,7 @@ void HLSLParser::EmitCompact(std::string& output, const char* begin, const char*
     while (p < end) {
         const char* gap = p;
         for (;;) {
-            if (p < end && IsBlank(*p)) {
+            if (p < end && String_IsSpace(*p)) {
                 ++p;
             } else if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
                 const char* close = p + 2;
@@ -121,7 +119,7 @@ void HLSLParser::EmitCompact(std::string& output, const char* begin, const char*
         }
         if (p > gap && p < end && !output.empty()) Emit(output, " ", 1);
         const char* run = p;
-        while (p < end && !IsBlank(*p) && !(end - p >= 2 && p[0] == '/' && (p[1] == '*' || p[1] == '/'))) ++p;
+        while (p < end && !String_IsSpace(*p) && !(end - p >= 2 && p[0] == '/' && (p[1] == '*' || p[1] == '/'))) ++p;
         Emit(output, run, static_cast<size_t>(p - run));
     }
 }

@@ -27,11 +27,6 @@ const char* const _reservedWords[] = {
 const int kNumReservedWords = sizeof(_reservedWords) / sizeof(_reservedWords[0]);
 static_assert(kNumReservedWords == HLSLToken_LessEqual - 256, "one token per reserved word");
 
-bool IsWhitespace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool GetIsSymbol(char c)
 {
     switch (c) {
@@ -44,9 +39,7 @@ bool GetIsSymbol(char c)
     }
 }
 
-bool GetIsNumberSeparator(char c) { return c == '\0' || IsWhitespace(c) || GetIsSymbol(c); }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool GetIsNumberSeparator(char c) { return c == '\0' || String_IsSpace(c) || GetIsSymbol(c); }
 
 int HexValue(char c)
 {
@@ -93,7 +86,7 @@ HLSLTokenizer& HLSLTokenizer::operator=(const HLSLTokenizer& other)
 bool HLSLTokenizer::SkipWhitespace(bool EOLSkipping)
 {
     bool skipped = false;
-    while (m_buffer < m_bufferEnd && IsWhitespace(*m_buffer)) {
+    while (m_buffer < m_bufferEnd && String_IsSpace(*m_buffer)) {
         if (*m_buffer == '\n') {
             if (!EOLSkipping) break;
             ++m_lineNumber;
@@ -135,8 +128,8 @@ bool HLSLTokenizer::SkipPragmaDirective()
 {
     if (m_bufferEnd - m_buffer < 8 || m_buffer[0] != '#') return false;
     const char* p = m_buffer + 1;
-    while (p < m_bufferEnd && IsWhitespace(*p)) ++p;
-    if (m_bufferEnd - p < 7 || std::strncmp(p, "pragma", 6) != 0 || !IsWhitespace(p[6])) return false;
+    while (p < m_bufferEnd && String_IsSpace(*p)) ++p;
+    if (m_bufferEnd - p < 7 || std::strncmp(p, "pragma", 6) != 0 || !String_IsSpace(p[6])) return false;
     p += 6;
     while (p < m_bufferEnd && *p != '\n') ++p;
     if (p < m_bufferEnd) {
@@ -149,17 +142,17 @@ bool HLSLTokenizer::SkipPragmaDirective()
 
 bool HLSLTokenizer::ScanLineDirective()
 {
-    if (m_bufferEnd - m_buffer < 6 || std::strncmp(m_buffer, "#line", 5) != 0 || !IsWhitespace(m_buffer[5]))
+    if (m_bufferEnd - m_buffer < 6 || std::strncmp(m_buffer, "#line", 5) != 0 || !String_IsSpace(m_buffer[5]))
         return false;
     const char* p = m_buffer + 5;
-    while (p < m_bufferEnd && IsWhitespace(*p) && *p != '\n') ++p;
+    while (p < m_bufferEnd && String_IsSpace(*p) && *p != '\n') ++p;
     if (p >= m_bufferEnd || *p == '\n') {
         Error("Syntax error: expected line number after #line");
         return false;
     }
     char* numberEnd = nullptr;
     long number = String_ToInteger(p, &numberEnd);
-    if (numberEnd == p || numberEnd >= m_bufferEnd || !IsWhitespace(*numberEnd)) {
+    if (numberEnd == p || numberEnd >= m_bufferEnd || !String_IsSpace(*numberEnd)) {
         Error("Syntax error: expected line number after #line");
         return false;
     }
@@ -167,7 +160,7 @@ bool HLSLTokenizer::ScanLineDirective()
     // Bounded well inside int, so that counting the line feeds after it cannot overflow.
     const long kMaxLine = 1L << 30;
     int line = static_cast<int>(number > kMaxLine ? kMaxLine : number < -kMaxLine ? -kMaxLine : number);
-    while (p < m_bufferEnd && IsWhitespace(*p) && *p != '\n') ++p;
+    while (p < m_bufferEnd && String_IsSpace(*p) && *p != '\n') ++p;
     if (p >= m_bufferEnd || *p == '\n' || *p == '\0') {
         if (p < m_bufferEnd && *p == '\n') ++p;
         m_buffer = p;
@@ -201,7 +194,7 @@ bool HLSLTokenizer::ScanLineDirective()
     name[length] = '\0';
     ++p;
     while (p < m_bufferEnd && *p != '\n') {
-        if (!IsWhitespace(*p)) {
+        if (!String_IsSpace(*p)) {
             Error("Syntax error: unexpected input after file name near #line");
             return false;
         }
@@ -288,7 +281,7 @@ bool HLSLTokenizer::ScanNumber()
 {
     const char* start = m_buffer;
     // Signs are tokens of their own; a number starts with a digit or a point and a digit.
-    if (!IsDigit(start[0]) && !(start[0] == '.' && start + 1 < m_bufferEnd && IsDigit(start[1]))) return false;
+    if (!String_IsDigit(start[0]) && !(start[0] == '.' && start + 1 < m_bufferEnd && String_IsDigit(start[1]))) return false;
 
     if (m_bufferEnd - start >= 3 && start[0] == '0' && start[1] == 'x' && HexValue(start[2]) >= 0) {
         // Hex digits must follow "0x" at once; the value saturates as strtol's does.
@@ -333,7 +326,7 @@ void HLSLTokenizer::ScanWord()
 {
     const char* start = m_buffer;
     const char* p = start;
-    while (p < m_bufferEnd && *p != '\0' && !IsWhitespace(*p) && !GetIsSymbol(*p)) ++p;
+    while (p < m_bufferEnd && *p != '\0' && !String_IsSpace(*p) && !GetIsSymbol(*p)) ++p;
     size_t length = static_cast<size_t>(p - start);
     if (length >= static_cast<size_t>(s_maxIdentifier)) {
         Error("Syntax error: word of %zu characters is too long (at most %d)", length, s_maxIdentifier - 1);
@@ -407,13 +400,13 @@ void HLSLTokenizer::GetTokenName(int token, char buffer[s_maxIdentifier])
     }
 }
 
-bool HLSLTokenizer::NextIsWhitespace() const { return m_buffer < m_bufferEnd && IsWhitespace(*m_buffer); }
+bool HLSLTokenizer::NextIsWhitespace() const { return m_buffer < m_bufferEnd && String_IsSpace(*m_buffer); }
 
 const char* HLSLTokenizer::getLastPos(bool trimmed) const
 {
     const char* p = m_bufferPrevious;
     if (trimmed) {
-        while (p < m_bufferEnd && IsWhitespace(*p)) ++p;
+        while (p < m_bufferEnd && String_IsSpace(*p)) ++p;
     }
     return p;
 }
