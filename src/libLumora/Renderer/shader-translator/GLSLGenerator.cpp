@@ -77,23 +77,6 @@ bool GLSLGenerator::ChooseUniqueName(const char* base, char* dst, int dstLength)
     return false;
 }
 
-HLSLFunction* GLSLGenerator::FindFunction(HLSLRoot* root, const char* name)
-{
-    for (HLSLStatement* statement = root->statement; statement != nullptr; statement = statement->nextStatement)
-        if (statement->nodeType == HLSLNodeType_Function &&
-            String_Equal(static_cast<HLSLFunction*>(statement)->name, name))
-            return static_cast<HLSLFunction*>(statement);
-    return nullptr;
-}
-
-HLSLStruct* GLSLGenerator::FindStruct(HLSLRoot* root, const char* name)
-{
-    for (HLSLStatement* statement = root->statement; statement != nullptr; statement = statement->nextStatement)
-        if (statement->nodeType == HLSLNodeType_Struct && String_Equal(static_cast<HLSLStruct*>(statement)->name, name))
-            return static_cast<HLSLStruct*>(statement);
-    return nullptr;
-}
-
 bool GLSLGenerator::Generate(HLSLTree* tree, Target target, Version version, const char* entryName,
                              const Options& options)
 {
@@ -136,7 +119,7 @@ bool GLSLGenerator::Generate(HLSLTree* tree, Target target, Version version, con
 
     m_tree->ReplaceUniformsAssignments();
 
-    HLSLFunction* entryFunction = FindFunction(m_tree->GetRoot(), m_entryName);
+    HLSLFunction* entryFunction = m_tree->FindFunction(m_entryName);
     if (entryFunction == nullptr) {
         Error("Entry point '%s' doesn't exist", m_entryName);
         m_tree = nullptr;
@@ -487,9 +470,8 @@ void GLSLGenerator::OutputAttribute(const HLSLType& type, const char* semantic, 
 {
     const char* qualifier = GetAttribQualifier(modifier);
     const char* prefix = modifier == AttributeModifier_In ? m_inAttribPrefix : m_outAttribPrefix;
-    HLSLRoot* root = m_tree->GetRoot();
     if (type.baseType == HLSLBaseType_UserDefined) {
-        HLSLStruct* structure = FindStruct(root, type.typeName);
+        HLSLStruct* structure = m_tree->FindGlobalStruct(type.typeName);
         if (structure == nullptr) return;
         for (HLSLStructField* field = structure->field; field != nullptr; field = field->nextField) {
             if (field->semantic == nullptr || GetBuiltInSemantic(field->semantic, modifier) != nullptr) continue;
@@ -550,7 +532,6 @@ void GLSLGenerator::OutputSetOutAttribute(const char* semantic, const char* resu
 
 void GLSLGenerator::OutputEntryCaller(HLSLFunction* entryFunction)
 {
-    HLSLRoot* root = m_tree->GetRoot();
     m_writer.WriteLine(0, "void main() {");
 
     for (HLSLArgument* argument = entryFunction->argument; argument != nullptr; argument = argument->nextArgument) {
@@ -560,7 +541,7 @@ void GLSLGenerator::OutputEntryCaller(HLSLFunction* entryFunction)
         if (argument->modifier == HLSLArgumentModifier_Out) continue;
         const char* argumentName = GetSafeIdentifierName(argument->name);
         if (argument->type.baseType == HLSLBaseType_UserDefined) {
-            HLSLStruct* structure = FindStruct(root, argument->type.typeName);
+            HLSLStruct* structure = m_tree->FindGlobalStruct(argument->type.typeName);
             if (structure == nullptr) continue;
             for (HLSLStructField* field = structure->field; field != nullptr; field = field->nextField) {
                 if (field->semantic == nullptr) continue;
@@ -600,7 +581,7 @@ void GLSLGenerator::OutputEntryCaller(HLSLFunction* entryFunction)
             OutputSetOutAttribute(argument->semantic, GetSafeIdentifierName(argument->name));
 
     if (entryFunction->returnType.baseType == HLSLBaseType_UserDefined) {
-        HLSLStruct* structure = FindStruct(root, entryFunction->returnType.typeName);
+        HLSLStruct* structure = m_tree->FindGlobalStruct(entryFunction->returnType.typeName);
         if (structure != nullptr) {
             for (HLSLStructField* field = structure->field; field != nullptr; field = field->nextField) {
                 if (field->semantic == nullptr) continue;

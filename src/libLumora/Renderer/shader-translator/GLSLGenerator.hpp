@@ -51,8 +51,6 @@ private:
     void Error(const char* format, ...) VX_PRINTF_LIKE(2, 3);
     const char* GetSafeIdentifierName(const char* name) const;
     bool ChooseUniqueName(const char* base, char* dst, int dstLength) const;
-    static HLSLFunction* FindFunction(HLSLRoot* root, const char* name);
-    static HLSLStruct* FindStruct(HLSLRoot* root, const char* name);
     bool OutputVersionHeader();
     void OutputExtensions();
     void OutputHelpers();
