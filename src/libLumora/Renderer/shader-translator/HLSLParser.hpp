@@ -100,7 +100,6 @@ private:
     void EndScope();
     const HLSLType* FindVariable(const char* name, bool& global) const;
     HLSLStruct* FindUserDefinedType(const char* name) const;
-    HLSLFunction* FindFunction(const char* name);
     HLSLFunction* FindFunction(const HLSLFunction* function);
     bool GetIsFunction(const char* name) const;
 
@@ -120,7 +119,6 @@ private:
     bool AcceptBinaryOperator(int priority, HLSLBinaryOp& binaryOp);
     bool AcceptUnaryOperator(bool pre, HLSLUnaryOp& unaryOp);
     bool AcceptType(bool allowVoid, HLSLType& type);
-    bool ExpectType(bool allowVoid, HLSLType& type);
     bool GetMemberType(const HLSLType& objectType, HLSLMemberAccess* memberAccess);
     bool CheckTypeCast(const HLSLType& srcType, const HLSLType& dstType);
     bool TypeBinaryExpression(HLSLBinaryExpression* binary);

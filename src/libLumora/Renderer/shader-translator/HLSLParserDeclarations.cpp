@@ -702,14 +702,6 @@ HLSLStruct* HLSLParser::FindUserDefinedType(const char* name) const
     return nullptr;
 }
 
-HLSLFunction* HLSLParser::FindFunction(const char* name)
-{
-    for (int i = 0; i < m_functions.GetSize(); ++i) {
-        if (m_functions[i]->name == name) return m_functions[i];
-    }
-    return nullptr;
-}
-
 HLSLFunction* HLSLParser::FindFunction(const HLSLFunction* function)
 {
     for (int i = 0; i < m_functions.GetSize(); ++i) {

@@ -207,13 +207,6 @@ bool HLSLParser::AcceptType(bool allowVoid, HLSLType& type)
     return false;
 }
 
-bool HLSLParser::ExpectType(bool allowVoid, HLSLType& type)
-{
-    if (AcceptType(allowVoid, type)) return true;
-    m_tokenizer.Error("Expected type");
-    return false;
-}
-
 // ---------------------------------------------------------------------------------------
 // Operators
 
