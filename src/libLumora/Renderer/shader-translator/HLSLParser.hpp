@@ -176,7 +176,6 @@ private:
     Array<HLSLMacro*> m_macros;
     int m_numGlobals = 0;
     HLSLTree* m_tree;
-    bool m_allowUndeclaredIdentifiers = false;
 
     // Shared by every tokenizer of this parser: set by the first error, which alone is printed.
     bool m_errorLatch = false;

@@ -525,14 +525,6 @@ bool HLSLParser::ParsePrimaryExpression(HLSLExpression*& expression, bool& postf
         identifier->global = global;
     } else if (GetIsFunction(identifier->name)) {
         identifier->global = true;
-    } else if (m_allowUndeclaredIdentifiers) {
-        HLSLLiteralExpression* stand = m_tree->AddNode<HLSLLiteralExpression>(fileName, line);
-        stand->type = HLSLBaseType_Bool;
-        stand->bValue = false;
-        stand->expressionType = HLSLType(HLSLBaseType_Bool);
-        stand->expressionType.flags = HLSLTypeFlag_Const;
-        expression = stand;
-        return true;
     } else {
         m_tokenizer.Error("Undeclared identifier '%s'", identifier->name);
         return false;
