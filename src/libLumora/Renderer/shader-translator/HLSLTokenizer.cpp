@@ -281,7 +281,8 @@ bool HLSLTokenizer::ScanNumber()
 {
     const char* start = m_buffer;
     // Signs are tokens of their own; a number starts with a digit or a point and a digit.
-    if (!String_IsDigit(start[0]) && !(start[0] == '.' && start + 1 < m_bufferEnd && String_IsDigit(start[1]))) return false;
+    if (!String_IsDigit(start[0]) && !(start[0] == '.' && start + 1 < m_bufferEnd && String_IsDigit(start[1])))
+        return false;
 
     if (m_bufferEnd - start >= 3 && start[0] == '0' && start[1] == 'x' && HexValue(start[2]) >= 0) {
         // Hex digits must follow "0x" at once; the value saturates as strtol's does.
