@@ -1,5 +1,5 @@
-// The preprocessor: macro expansion, conditions, the mended forms, bounds against hostile
-// text, an external C preprocessor as oracle, and the renderer's preset header.
+// The preprocessor: macro expansion, conditions, values' parentheses and blanks, bounds
+// against hostile text, an external C preprocessor as oracle, and the renderer's preset header.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,7 +66,7 @@ TEST(HLSLPreprocessor, ExpandsMacros)
         {"#ifdef is ordinary text", "#ifdef X\ny", "#ifdef X\ny"},
         {"comments and blank lines pass unchanged", "a /* c */ b // d\n\n  c", "a /* c */ b // d\n\n  c"},
         {"out-of-range marker is dropped", "#define F(a) #5# a\nF(x)", "\n( x)"},
-        // Mends.
+        // Parentheses, blanks, empty values and arguments.
         {"value opening with a parenthesis keeps its text", "#define V (a)+b\nV", "\n((a)+b)"},
         {"one group loses its own parentheses only", "#define W (1)\nW", "\n(1)"},
         {"tokens keep one blank", "#define S static const float\nS", "\n(static const float)"},
