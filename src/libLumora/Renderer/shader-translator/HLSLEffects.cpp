@@ -163,17 +163,15 @@ const EffectStateValue* FindValue(const EffectStateValue* values, const char* na
     return nullptr;
 }
 
-} // namespace
-
 // The first entry of the chosen table named name, in any case, or null.
-const EffectState* GetEffectState(const char* name, bool isSamplerState, bool isPipeline);
-
 const EffectState* GetEffectState(const char* name, bool isSamplerState, bool isPipeline)
 {
     if (isSamplerState) return FindState(samplerStates, name);
     if (isPipeline) return FindState(pipelineStates, name);
     return FindState(effectStates, name);
 }
+
+} // namespace
 
 HLSLParser::ParseResult HLSLParser::ParseTechnique(HLSLStatement*& statement)
 {
