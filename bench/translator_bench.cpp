@@ -8,6 +8,7 @@
 
 #include "support/Bench.hpp"
 #include "support/GlContext.hpp"
+#include "libLumora/Renderer/shader-translator/CorpusSupport.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -25,14 +26,6 @@ namespace {
 const char* const kHeader =
 #include "Renderer/PresetShaderHeader.inc"
     ;
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A preset body as the renderer prepares it: wrapped into the PS entry behind the header
 // and the defines (the text the preprocessor gets), and after preprocessing with the
@@ -55,25 +48,17 @@ std::string preprocess(const std::string& source)
 
 Body wrap(const std::string& body, bool warp)
 {
-    std::string program = body;
-    program.replace(program.rfind('}'), 1, "_return_value = float4(ret.xyz, 1.0);\n}\n");
-    size_t start = program.find("shader_body");
-    program.replace(start, 11,
-                    std::string("void PS(float4 _vDiffuse : COLOR, ") + (warp ? "float4" : "float2") +
-                        " _uv : TEXCOORD0, float2 _rad_ang : TEXCOORD1, out float4 _return_value : COLOR)\n");
-    program.replace(program.find('{', start), 1, "{\nfloat3 ret = 0;\n");
+    std::string wrapped;
+    corpus::WrapPresetBody(body, warp, wrapped);
     std::set<std::string> samplers = {"main", "fc_main", "pc_main", "fw_main", "pw_main", "noise_lq", "noise_mq",
                                       "noise_hq", "noisevol_lq", "noisevol_hq", "blur1", "blur2", "blur3"};
-    for (size_t at = program.find("sampler_"); at != std::string::npos; at = program.find("sampler_", at + 8)) {
-        size_t end = program.find_first_of("\n\r ),;", at + 8);
-        if (end != std::string::npos) samplers.insert(program.substr(at + 8, end - at - 8));
+    for (size_t at = body.find("sampler_"); at != std::string::npos; at = body.find("sampler_", at + 8)) {
+        size_t end = body.find_first_of("\n\r ),;", at + 8);
+        if (end != std::string::npos) samplers.insert(body.substr(at + 8, end - at - 8));
     }
-    std::string defines = warp ? "#define rad _rad_ang.x\n#define ang _rad_ang.y\n#define uv _uv.xy\n#define uv_orig _uv.zw\n"
-                               : "#define rad _rad_ang.x\n#define ang _rad_ang.y\n#define uv _uv.xy\n#define uv_orig "
-                                 "_uv.xy\n#define hue_shader _vDiffuse.xyz\n";
     Body result;
     result.warp = warp;
-    result.full = kHeader + defines + program;
+    result.full = kHeader + wrapped;
     std::string edited = preprocess(result.full);
     for (const char* pattern : {"sampler(2D|3D|)(\\s+|\\().*", "float4\\s+texsize_.*"}) {
         std::smatch match;
@@ -130,7 +115,7 @@ int main()
     std::vector<Body> sources;
     for (const auto& entry : std::filesystem::directory_iterator(presets)) {
         bool warp = entry.path().filename().string().rfind("warp", 0) == 0;
-        sources.push_back(wrap(readFile(entry.path()), warp));
+        sources.push_back(wrap(corpus::ReadFile(entry.path()), warp));
     }
     if (sources.empty()) {
         std::fprintf(stderr, "no preset bodies in %s\n", presets.c_str());
