@@ -154,6 +154,11 @@ private:
     bool CollectMacros();
     bool ResolveMacroValues();
     bool WritePreprocessed(std::string& result);
+    // With the tokenizer on a directive word: reads the rest of its line.
+    void SkipDirectiveLine();
+    // With the tokenizer on #if, #elif, #ifdef or #ifndef: reads and evaluates the rest of
+    // the line into value; false after reporting an error.
+    bool ReadDirectiveCondition(const char* directive, bool& value);
     // Rebuilds m_tokenizer over a text with this parser's error latch; every pass and Parse
     // go through it, so one translation prints at most one error.
     void ResetTokenizer(const char* fileName, const char* text, size_t length, int firstLine = 1);
@@ -186,6 +191,7 @@ private:
     bool m_preprocessingText = false; // writing the result (not resolving macro values)
     int m_macroNesting = 0;
     size_t m_outputBudget = 0;
+    bool m_reservedWordMacros = false; // a macro is named like a reserved word (#define int2 float2)
 };
 
 } // namespace Vx
