@@ -44,7 +44,9 @@ GLSLGenerator::GLSLGenerator() : m_writer(false)
                      m_tex2DlodFunction,   m_tex2DbiasFunction,      m_tex2DgradFunction,      m_tex3DlodFunction,
                      m_texCUBEbiasFunction, m_texCUBElodFunction,    m_scalarSwizzle2Function, m_scalarSwizzle3Function,
                      m_scalarSwizzle4Function, m_sinCosFunction,     m_bvecTernary,            m_modfFunction,
-                     m_fmodFunction};
+                     m_fmodFunction,       m_roundFunction,          m_truncFunction,          m_sinhFunction,
+                     m_coshFunction,       m_tanhFunction,           m_determinantFunction,    m_litFunction,
+                     m_frexpFunction};
     for (char* name : names) name[0] = 0;
     for (auto& word : m_reservedWord) word[0] = 0;
 }
@@ -108,6 +110,14 @@ bool GLSLGenerator::Generate(HLSLTree* tree, Target target, Version version, con
     ChooseUniqueName("sincos", m_sinCosFunction, s_nameSize);
     ChooseUniqueName("bvecTernary", m_bvecTernary, s_nameSize);
     ChooseUniqueName("fmod", m_fmodFunction, s_nameSize);
+    ChooseUniqueName("round", m_roundFunction, s_nameSize);
+    ChooseUniqueName("trunc", m_truncFunction, s_nameSize);
+    ChooseUniqueName("sinh", m_sinhFunction, s_nameSize);
+    ChooseUniqueName("cosh", m_coshFunction, s_nameSize);
+    ChooseUniqueName("tanh", m_tanhFunction, s_nameSize);
+    ChooseUniqueName("determinant", m_determinantFunction, s_nameSize);
+    ChooseUniqueName("lit", m_litFunction, s_nameSize);
+    ChooseUniqueName("frexp", m_frexpFunction, s_nameSize);
 
     if (m_target == Target_FragmentShader) {
         m_inAttribPrefix = "frag_";
@@ -204,7 +214,7 @@ void GLSLGenerator::OutputExtensions()
     if (fragment && desktopLegacy && m_tree->NeedsFunction("tex3Dlod")) lod = true;
     if (lod && desktopLegacy) m_writer.WriteLine(0, "#extension GL_ARB_shader_texture_lod : require");
     if (lod && es2) m_writer.WriteLine(0, "#extension GL_EXT_shader_texture_lod : require");
-    if (es2 && (m_tree->NeedsFunction("ddx") || m_tree->NeedsFunction("ddy")))
+    if (es2 && (m_tree->NeedsFunction("ddx") || m_tree->NeedsFunction("ddy") || m_tree->NeedsFunction("fwidth")))
         m_writer.WriteLine(0, "#extension GL_OES_standard_derivatives : require");
 }
 
@@ -329,6 +339,8 @@ void GLSLGenerator::OutputHelpers()
                                type, m_fmodFunction, type, type, type);
     }
 
+    OutputMathHelpers();
+
     m_writer.WriteLine(0, "vec2  %s(float x) { return  vec2(x, x); }", m_scalarSwizzle2Function);
     m_writer.WriteLine(0, "ivec2 %s(int   x) { return ivec2(x, x); }", m_scalarSwizzle2Function);
     m_writer.WriteLine(0, "vec3  %s(float x) { return  vec3(x, x, x); }", m_scalarSwizzle3Function);
@@ -363,6 +375,70 @@ void GLSLGenerator::OutputHelpers()
                        "falseExpr.x; ret.y = cond.y ? trueExpr.y : falseExpr.y; ret.z = cond.z ? trueExpr.z : "
                        "falseExpr.z; ret.w = cond.w ? trueExpr.w : falseExpr.w; return ret; }",
                        n);
+}
+
+void GLSLGenerator::OutputMathHelpers()
+{
+    static const char* const types[] = {"float", "vec2", "vec3", "vec4"};
+    if (!HasGlsl130Math()) {
+        if (m_tree->NeedsFunction("round")) {
+            // HLSL rounds halves to even (GLSL's roundEven); x - floor(x) is exact.
+            m_writer.WriteLine(0,
+                               "float %s(float x) { float r = floor(x); float f = x - r; "
+                               "return r + float(f > 0.5) + float(f == 0.5) * mod(r, 2.0); }",
+                               m_roundFunction);
+            for (int i = 1; i < 4; ++i)
+                m_writer.WriteLine(0,
+                                   "%s %s(%s x) { %s r = floor(x); %s f = x - r; return r + %s(greaterThan(f, %s(0.5))) "
+                                   "+ %s(equal(f, %s(0.5))) * mod(r, 2.0); }",
+                                   types[i], m_roundFunction, types[i], types[i], types[i], types[i], types[i],
+                                   types[i], types[i]);
+        }
+        for (const char* type : types) {
+            if (m_tree->NeedsFunction("trunc"))
+                m_writer.WriteLine(0, "%s %s(%s x) { return sign(x) * floor(abs(x)); }", type, m_truncFunction, type);
+            if (m_tree->NeedsFunction("sinh"))
+                m_writer.WriteLine(0, "%s %s(%s x) { return (exp(x) - exp(-x)) * 0.5; }", type, m_sinhFunction, type);
+            if (m_tree->NeedsFunction("cosh"))
+                m_writer.WriteLine(0, "%s %s(%s x) { return (exp(x) + exp(-x)) * 0.5; }", type, m_coshFunction, type);
+            if (m_tree->NeedsFunction("tanh"))
+                // Clamped where tanh is 1 to float precision, so exp cannot overflow.
+                m_writer.WriteLine(0,
+                                   "%s %s(%s x) { %s e = exp(2.0 * clamp(x, -15.0, 15.0)); return (e - 1.0) / (e + 1.0); }",
+                                   type, m_tanhFunction, type, type);
+        }
+    }
+    if (!HasDeterminant() && m_tree->NeedsFunction("determinant")) {
+        const char* n = m_determinantFunction;
+        m_writer.WriteLine(0, "float %s(mat2 m) { return m[0][0] * m[1][1] - m[1][0] * m[0][1]; }", n);
+        m_writer.WriteLine(0, "float %s(mat3 m) { return dot(m[0], cross(m[1], m[2])); }", n);
+        m_writer.WriteLine(0,
+                           "float %s(mat4 m) { "
+                           "float b00 = m[0][0] * m[1][1] - m[0][1] * m[1][0]; float b01 = m[0][0] * m[1][2] - m[0][2] * m[1][0]; "
+                           "float b02 = m[0][0] * m[1][3] - m[0][3] * m[1][0]; float b03 = m[0][1] * m[1][2] - m[0][2] * m[1][1]; "
+                           "float b04 = m[0][1] * m[1][3] - m[0][3] * m[1][1]; float b05 = m[0][2] * m[1][3] - m[0][3] * m[1][2]; "
+                           "float b06 = m[2][0] * m[3][1] - m[2][1] * m[3][0]; float b07 = m[2][0] * m[3][2] - m[2][2] * m[3][0]; "
+                           "float b08 = m[2][0] * m[3][3] - m[2][3] * m[3][0]; float b09 = m[2][1] * m[3][2] - m[2][2] * m[3][1]; "
+                           "float b10 = m[2][1] * m[3][3] - m[2][3] * m[3][1]; float b11 = m[2][2] * m[3][3] - m[2][3] * m[3][2]; "
+                           "return b00 * b11 - b01 * b10 + b02 * b09 + b03 * b08 - b04 * b07 + b05 * b06; }",
+                           n);
+    }
+    if (m_tree->NeedsFunction("lit"))
+        m_writer.WriteLine(0,
+                           "vec4 %s(float l, float h, float m) { return vec4(1.0, max(l, 0.0), "
+                           "(l < 0.0 || h < 0.0) ? 0.0 : pow(h, m), 1.0); }",
+                           m_litFunction);
+    if (m_tree->NeedsFunction("frexp")) {
+        // Mantissa in [0.5, 1) with the sign of x, exponent as a float, both 0 for 0. The
+        // exponent from log2 is put right where log2 rounds across a power of two.
+        for (const char* t : types)
+            m_writer.WriteLine(0,
+                               "%s %s(%s x, out %s e) { %s nz = 1.0 - step(abs(x), %s(0.0)); "
+                               "e = (floor(log2(abs(x) + 1.0 - nz)) + 1.0) * nz; %s m = x * exp2(-e); "
+                               "%s hi = step(%s(1.0), abs(m)); e += hi; m *= exp2(-hi); "
+                               "%s lo = nz * (1.0 - step(%s(0.5), abs(m))); e -= lo; m *= exp2(lo); return m; }",
+                               t, m_frexpFunction, t, t, t, t, t, t, t, t, t);
+    }
 }
 
 const char* GLSLGenerator::MatrixCtorName(const matrixCtor& form) const

@@ -54,6 +54,12 @@ private:
     bool OutputVersionHeader();
     void OutputExtensions();
     void OutputHelpers();
+    void OutputMathHelpers();
+    bool HasGlsl130Math() const { return !m_versionLegacy; }
+    bool HasDeterminant() const
+    {
+        return m_version == Version_150 || m_version == Version_330 || m_version == Version_300_ES;
+    }
     void OutputMatrixCtors();
     const char* GetBuiltInSemantic(const char* semantic, AttributeModifier modifier, int* outputIndex = nullptr);
     const char* GetAttribQualifier(AttributeModifier modifier) const;
@@ -95,6 +101,8 @@ private:
     void OutputConditional(HLSLConditionalExpression* conditional);
     void OutputMemberAccess(HLSLMemberAccess* access);
     void OutputFunctionCall(HLSLFunctionCall* call);
+    // any and all: GLSL's take only bool vectors.
+    void OutputAnyAll(HLSLFunctionCall* call, bool all);
     void CompleteConstructorArguments(HLSLExpression* expression, HLSLBaseType dstType);
     static const HLSLType* commonScalarType(const HLSLType& lhs, const HLSLType& rhs);
     const char* GetTypeName(const HLSLType& type) const;
@@ -131,6 +139,15 @@ private:
     char m_bvecTernary[s_nameSize];
     char m_modfFunction[s_nameSize];
     char m_fmodFunction[s_nameSize]; // HLSL's fmod keeps the dividend's sign; GLSL's mod does not
+    // HLSL math that GLSL lacks, or lacks before 1.30 (determinant before 1.50).
+    char m_roundFunction[s_nameSize];
+    char m_truncFunction[s_nameSize];
+    char m_sinhFunction[s_nameSize];
+    char m_coshFunction[s_nameSize];
+    char m_tanhFunction[s_nameSize];
+    char m_determinantFunction[s_nameSize];
+    char m_litFunction[s_nameSize];
+    char m_frexpFunction[s_nameSize];
 
     bool m_error = false;
 

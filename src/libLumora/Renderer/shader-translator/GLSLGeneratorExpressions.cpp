@@ -483,10 +483,75 @@ void GLSLGenerator::OutputFunctionCall(HLSLFunctionCall* call)
         m_writer.Write(")");
         return;
     }
+    if (String_Equal(name, "any") || String_Equal(name, "all")) {
+        OutputAnyAll(call, String_Equal(name, "all"));
+        return;
+    }
+    HLSLExpression* first = call->argument;
+    if (String_Equal(name, "log10") && first != nullptr) {
+        m_writer.Write("(log2(");
+        OutputExpression(first, parameters != nullptr ? &parameters->type : nullptr);
+        m_writer.Write(") * 0.30102999566398120)");
+        return;
+    }
+    if (String_Equal(name, "ldexp") && first != nullptr && first->nextExpression != nullptr && parameters != nullptr) {
+        m_writer.Write("((");
+        OutputExpression(first, &parameters->type);
+        m_writer.Write(") * exp2(");
+        OutputExpression(first->nextExpression, &parameters->type);
+        m_writer.Write("))");
+        return;
+    }
+    if (String_Equal(name, "isfinite") && first != nullptr && parameters != nullptr) {
+        // Neither infinite nor NaN: NaN fails every comparison.
+        const HLSLType& type = parameters->type;
+        bool vector = IsVectorType(type.baseType);
+        m_writer.Write(vector ? "lessThanEqual(abs(" : "(abs(");
+        OutputExpression(first, &type);
+        if (vector) m_writer.Write("), %s(3.40282347e+38))", GetTypeName(type));
+        else m_writer.Write(") <= 3.40282347e+38)");
+        return;
+    }
     OutputIdentifier(name != nullptr ? name : "?");
     m_writer.Write("(");
     OutputExpressionList(call->argument, parameters);
     m_writer.Write(")");
+}
+
+void GLSLGenerator::OutputAnyAll(HLSLFunctionCall* call, bool all)
+{
+    HLSLExpression* argument = call->argument;
+    if (argument == nullptr) return;
+    const HLSLType* parameter = call->function->argument != nullptr ? &call->function->argument->type : nullptr;
+    const HLSLBaseType type = parameter != nullptr ? parameter->baseType : argument->expressionType.baseType;
+    const BaseTypeDescription& description = baseTypeDescriptions[type];
+    const char* function = all ? "all" : "any";
+    if (IsScalarType(type)) {
+        // One value: true when it is not zero.
+        m_writer.Write("bool(");
+        OutputExpression(argument, parameter);
+        m_writer.Write(")");
+    } else if (IsVectorType(type)) {
+        m_writer.Write("%s(", function);
+        if (description.numericType == NumericType_Bool) {
+            OutputExpression(argument, parameter);
+        } else {
+            m_writer.Write("bvec%d(", description.numComponents);
+            OutputExpression(argument, parameter);
+            m_writer.Write(")");
+        }
+        m_writer.Write(")");
+    } else if (IsMatrixType(type)) {
+        // Column by column: HLSL's floatRxC is GLSL's matCxR, C columns of R elements.
+        m_writer.Write("(");
+        for (int column = 0; column < description.height; ++column) {
+            if (column > 0) m_writer.Write(all ? " && " : " || ");
+            m_writer.Write("%s(bvec%d((", function, description.numComponents);
+            OutputExpression(argument, parameter);
+            m_writer.Write(")[%d]))", column);
+        }
+        m_writer.Write(")");
+    }
 }
 
 void GLSLGenerator::OutputExpressionList(HLSLExpression* expression, HLSLArgument* argument)
@@ -505,6 +570,10 @@ void GLSLGenerator::OutputIdentifier(const char* name)
         const char* legacy;
         const char* modern;
     };
+    struct Helper {
+        const char* hlsl;
+        const char* helper;
+    };
     static const Rename kRenames[] = {
         {"tex2D", "texture2D", "texture"},   {"tex2Dproj", "texture2DProj", "textureProj"},
         {"texCUBE", "textureCube", "texture"}, {"tex3D", "texture3D", "texture"},
@@ -518,10 +587,25 @@ void GLSLGenerator::OutputIdentifier(const char* name)
             return;
         }
     }
-    struct Helper {
-        const char* hlsl;
-        const char* helper;
+    // GLSL 1.30 and later have these under their own names (round as roundEven, which
+    // rounds halves to even as HLSL's round does); older versions call the helpers.
+    const bool math130 = HasGlsl130Math();
+    const Helper math[] = {
+        {"round", math130 ? "roundEven" : m_roundFunction},
+        {"trunc", math130 ? "trunc" : m_truncFunction},
+        {"sinh", math130 ? "sinh" : m_sinhFunction},
+        {"cosh", math130 ? "cosh" : m_coshFunction},
+        {"tanh", math130 ? "tanh" : m_tanhFunction},
+        {"determinant", HasDeterminant() ? "determinant" : m_determinantFunction},
+        {"lit", m_litFunction},
+        {"frexp", m_frexpFunction},
     };
+    for (const Helper& helper : math) {
+        if (String_Equal(name, helper.hlsl)) {
+            m_writer.Write("%s", helper.helper);
+            return;
+        }
+    }
     const Helper helpers[] = {
         {"fmod", m_fmodFunction},           {"clip", m_clipFunction},
         {"tex2Dlod", m_tex2DlodFunction},   {"tex2Dbias", m_tex2DbiasFunction},

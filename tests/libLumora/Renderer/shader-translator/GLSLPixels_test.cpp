@@ -5,6 +5,7 @@
 // arithmetic; and every corpus program that names its pixels gives them.
 #include "PixelTestSupport.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace translatortest;
@@ -176,7 +177,7 @@ void CheckCorpusPixels(Version version)
         ASSERT_EQ(pixels.size(), 16u);
         for (const CorpusPixel& e : expected.pixels) {
             Pixel got = pixels[static_cast<size_t>(e.y * FloatTarget::kSize + e.x)];
-            EXPECT_TRUE(Near(got, e.value, Tolerance(version)))
+            EXPECT_TRUE(Near(got, e.value, std::max(expected.tolerance, Tolerance(version))))
                 << "texel " << e.x << " " << e.y << ": " << PixelText(got) << " expected " << PixelText(e.value) << "\n"
                 << t.glsl;
         }

@@ -418,9 +418,9 @@ TEST(HLSLParser, LongArgumentListsResolve)
 
 TEST(HLSLParser, BuildsTheIntrinsicTable)
 {
-    ASSERT_EQ(Vx::GetNumIntrinsics(), 282);
+    ASSERT_EQ(Vx::GetNumIntrinsics(), 374);
     std::string names;
-    int count = 0, mul = 0, any = 0, tex = 0;
+    int count = 0, mul = 0, any = 0, all = 0, tex = 0, outputs = 0;
     for (int n = 0; n < Vx::GetNumIntrinsics(); ++n) {
         const Vx::HLSLFunction& f = Vx::GetIntrinsic(n);
         if (n == 0 || !Vx::String_Equal(f.name, Vx::GetIntrinsic(n - 1).name)) {
@@ -429,6 +429,8 @@ TEST(HLSLParser, BuildsTheIntrinsicTable)
         }
         mul += Vx::String_Equal(f.name, "mul");
         any += Vx::String_Equal(f.name, "any");
+        all += Vx::String_Equal(f.name, "all");
+        outputs += f.numOutputArguments;
         tex += std::string(f.name).rfind("tex", 0) == 0;
         int params = 0;
         for (const Vx::HLSLArgument* a = f.argument; a; a = a->nextArgument) {
@@ -437,10 +439,12 @@ TEST(HLSLParser, BuildsTheIntrinsicTable)
         }
         EXPECT_EQ(params, f.numArguments) << f.name;
     }
-    EXPECT_EQ(count, 65);
+    EXPECT_EQ(count, 83);
     EXPECT_EQ(mul, 73);
-    EXPECT_EQ(any, 22);
+    EXPECT_EQ(any, 25);
+    EXPECT_EQ(all, 25);
     EXPECT_EQ(tex, 22);
+    EXPECT_EQ(outputs, 4 * 2 + 4 + 4); // sincos's two results, modf's and frexp's one
 }
 
 } // namespace

@@ -144,6 +144,7 @@ inline bool Near(const Pixel& a, const Pixel& b, float tolerance = 1e-5f)
 //   // pixel X Y: R G B A       texel (X, Y) holds these values
 //   // uniform NAME: V0 V1 ...  the uniform's value; a matrix row by row as HLSL writes it,
 //                               a sampler its texture unit
+//   // tolerance: T             how far each value may be off (transcendental functions)
 struct CorpusPixel {
     int x = 0, y = 0;
     Pixel value{};
@@ -155,6 +156,7 @@ struct CorpusUniform {
 struct CorpusExpectations {
     std::vector<CorpusPixel> pixels;
     std::vector<CorpusUniform> uniforms;
+    float tolerance = 0; // 0: the test's own
 };
 
 inline CorpusExpectations ReadExpectations(const std::string& source)
@@ -176,6 +178,8 @@ inline CorpusExpectations ReadExpectations(const std::string& source)
             for (float& v : pixel.value) values >> v;
             EXPECT_FALSE(values.fail()) << "malformed line: " << line;
             expectations.pixels.push_back(pixel);
+        } else if (kind == "tolerance") {
+            values >> expectations.tolerance;
         } else if (kind == "uniform") {
             CorpusUniform uniform;
             head >> uniform.name;
