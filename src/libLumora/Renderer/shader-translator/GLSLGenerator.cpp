@@ -91,6 +91,8 @@ bool GLSLGenerator::Generate(HLSLTree* tree, Target target, Version version, con
     m_outputPosition = false;
     m_outputTargets = 0;
     globalVarsAssignments.clear();
+    m_outArgumentTemporaries.clear();
+    m_callResultTemporaries.clear();
 
     ChooseUniqueName("matrix_row", m_matrixRowFunction, s_nameSize);
     ChooseUniqueName("matrix_ctor", m_matrixCtorFunction, s_nameSize);
@@ -638,6 +640,7 @@ void GLSLGenerator::OutputEntryCaller(HLSLFunction* entryFunction)
     }
 
     for (HLSLDeclaration* declaration : globalVarsAssignments) {
+        DeclareOutArgumentTemporaries(1, declaration->assignment);
         m_writer.BeginLine(1);
         m_writer.Write("%s", GetSafeIdentifierName(declaration->name));
         OutputDeclarationAssignment(declaration);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "Renderer/shader-translator/CodeWriter.hpp"
@@ -101,6 +102,13 @@ private:
     void OutputConditional(HLSLConditionalExpression* conditional);
     void OutputMemberAccess(HLSLMemberAccess* access);
     void OutputFunctionCall(HLSLFunctionCall* call);
+    // GLSL passes out and inout arguments only as variables of the parameter's exact type:
+    // an argument of another type goes through a temporary declared ahead of the statement
+    // (with one for the call's result), and the call becomes a sequence that converts it
+    // back. Declares them for every such call in expression and remembers their names.
+    void DeclareOutArgumentTemporaries(int indent, HLSLExpression* expression);
+    void DeclareOutArgumentTemporaries(int indent, HLSLDeclaration* declaration);
+    bool OutputCallWithTemporaries(HLSLFunctionCall* call, const char* name);
     // any and all: GLSL's take only bool vectors.
     void OutputAnyAll(HLSLFunctionCall* call, bool all);
     void CompleteConstructorArguments(HLSLExpression* expression, HLSLBaseType dstType);
@@ -156,6 +164,8 @@ private:
     std::vector<matrixCtor> matrixCtors;
     std::map<matrixCtor, std::string> matrixCtorsId;
     std::vector<HLSLDeclaration*> globalVarsAssignments;
+    std::map<const HLSLExpression*, std::string> m_outArgumentTemporaries; // argument -> temporary
+    std::map<const HLSLFunctionCall*, std::string> m_callResultTemporaries;
 };
 
 } // namespace Vx

@@ -3,6 +3,8 @@
 // vectors, scalar swizzles, matrix rows and elements, remainders, intrinsic names).
 #include "Renderer/shader-translator/GLSLGenerator.hpp"
 
+#include "Renderer/shader-translator/HLSLTreeVisitor.hpp"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +27,29 @@ int ElementCount(HLSLBaseType type)
 }
 
 bool IsVectorOrMatrix(HLSLBaseType type) { return IsVectorType(type) || IsMatrixType(type); }
+
+bool IsOutput(const HLSLArgument* parameter)
+{
+    return parameter->modifier == HLSLArgumentModifier_Out || parameter->modifier == HLSLArgumentModifier_Inout;
+}
+
+// Every call with an out or inout argument whose type is not the parameter's own.
+class MismatchedOutArgumentsVisitor : public HLSLTreeVisitor {
+public:
+    void VisitFunctionCall(HLSLFunctionCall* node) override
+    {
+        const HLSLArgument* parameter = node->function != nullptr ? node->function->argument : nullptr;
+        for (HLSLExpression* argument = node->argument; argument != nullptr && parameter != nullptr;
+             argument = argument->nextExpression, parameter = parameter->nextArgument) {
+            if (IsOutput(parameter) && argument->expressionType.baseType != parameter->type.baseType) {
+                calls.push_back(node);
+                break;
+            }
+        }
+        HLSLTreeVisitor::VisitFunctionCall(node);
+    }
+    std::vector<HLSLFunctionCall*> calls;
+};
 
 // Shortest decimal text that reads back as the same float, always with a point or an
 // exponent so GLSL reads a float (a bare 2 would be an int, and 1 / 3 integer division).
@@ -512,10 +537,96 @@ void GLSLGenerator::OutputFunctionCall(HLSLFunctionCall* call)
         else m_writer.Write(") <= 3.40282347e+38)");
         return;
     }
+    if (OutputCallWithTemporaries(call, name != nullptr ? name : "?")) return;
     OutputIdentifier(name != nullptr ? name : "?");
     m_writer.Write("(");
     OutputExpressionList(call->argument, parameters);
     m_writer.Write(")");
+}
+
+void GLSLGenerator::DeclareOutArgumentTemporaries(int indent, HLSLExpression* expression)
+{
+    MismatchedOutArgumentsVisitor visitor;
+    for (HLSLExpression* e = expression; e != nullptr; e = e->nextExpression) visitor.VisitExpression(e);
+    if (visitor.calls.empty()) return;
+    char name[s_nameSize];
+    auto declare = [&](const HLSLType& type) {
+        ChooseUniqueName("out_arg", name, s_nameSize);
+        m_tree->AddString(name); // taken: the next temporary is named differently
+        m_writer.BeginLine(indent);
+        OutputDeclaration(type, name);
+        m_writer.EndLine(";");
+        return std::string(name);
+    };
+    for (HLSLFunctionCall* call : visitor.calls) {
+        const HLSLArgument* parameter = call->function->argument;
+        for (HLSLExpression* argument = call->argument; argument != nullptr && parameter != nullptr;
+             argument = argument->nextExpression, parameter = parameter->nextArgument) {
+            if (IsOutput(parameter) && argument->expressionType.baseType != parameter->type.baseType)
+                m_outArgumentTemporaries[argument] = declare(parameter->type);
+        }
+        if (call->function->returnType.baseType != HLSLBaseType_Void)
+            m_callResultTemporaries[call] = declare(call->function->returnType);
+    }
+}
+
+void GLSLGenerator::DeclareOutArgumentTemporaries(int indent, HLSLDeclaration* declaration)
+{
+    for (HLSLDeclaration* d = declaration; d != nullptr; d = d->nextDeclaration)
+        DeclareOutArgumentTemporaries(indent, d->assignment);
+}
+
+bool GLSLGenerator::OutputCallWithTemporaries(HLSLFunctionCall* call, const char* name)
+{
+    const HLSLArgument* parameters = call->function != nullptr ? call->function->argument : nullptr;
+    bool any = false;
+    for (HLSLExpression* argument = call->argument; argument != nullptr; argument = argument->nextExpression)
+        any = any || m_outArgumentTemporaries.count(argument) != 0;
+    if (!any) return false;
+
+    // A temporary written as an identifier of the parameter's type, so the conversions
+    // back take the generator's own forms.
+    auto temporary = [&](const HLSLExpression* argument, const HLSLType& type) {
+        HLSLIdentifierExpression identifier;
+        identifier.name = m_outArgumentTemporaries[argument].c_str();
+        identifier.expressionType = type;
+        return identifier;
+    };
+    m_writer.Write("(");
+    const HLSLArgument* parameter = parameters;
+    for (HLSLExpression* argument = call->argument; argument != nullptr && parameter != nullptr;
+         argument = argument->nextExpression, parameter = parameter->nextArgument) {
+        if (parameter->modifier != HLSLArgumentModifier_Inout || m_outArgumentTemporaries.count(argument) == 0) continue;
+        m_writer.Write("%s = ", m_outArgumentTemporaries[argument].c_str());
+        OutputExpression(argument, &parameter->type);
+        m_writer.Write(", ");
+    }
+    auto result = m_callResultTemporaries.find(call);
+    if (result != m_callResultTemporaries.end()) m_writer.Write("%s = ", result->second.c_str());
+    OutputIdentifier(name);
+    m_writer.Write("(");
+    parameter = parameters;
+    for (HLSLExpression* argument = call->argument; argument != nullptr; argument = argument->nextExpression) {
+        if (argument != call->argument) m_writer.Write(", ");
+        auto found = m_outArgumentTemporaries.find(argument);
+        if (found != m_outArgumentTemporaries.end()) m_writer.Write("%s", found->second.c_str());
+        else OutputExpression(argument, parameter != nullptr ? &parameter->type : nullptr);
+        if (parameter != nullptr) parameter = parameter->nextArgument;
+    }
+    m_writer.Write(")");
+    parameter = parameters;
+    for (HLSLExpression* argument = call->argument; argument != nullptr && parameter != nullptr;
+         argument = argument->nextExpression, parameter = parameter->nextArgument) {
+        if (m_outArgumentTemporaries.count(argument) == 0) continue;
+        m_writer.Write(", ");
+        OutputExpression(argument);
+        m_writer.Write(" = ");
+        HLSLIdentifierExpression back = temporary(argument, parameter->type);
+        OutputExpression(&back, &argument->expressionType);
+    }
+    if (result != m_callResultTemporaries.end()) m_writer.Write(", %s", result->second.c_str());
+    m_writer.Write(")");
+    return true;
 }
 
 void GLSLGenerator::OutputAnyAll(HLSLFunctionCall* call, bool all)

@@ -26,6 +26,7 @@ void GLSLGenerator::OutputStatement(int indent, HLSLStatement* statement, const 
     case HLSLNodeType_Declaration: {
         HLSLDeclaration* declaration = static_cast<HLSLDeclaration*>(statement);
         if (IsTextureType(declaration->type.baseType)) return;
+        if (returnType != nullptr) DeclareOutArgumentTemporaries(indent, declaration);
         m_writer.BeginLine(indent, declaration->fileName, declaration->line);
         if (returnType != nullptr) {
             OutputDeclaration(declaration, false);
@@ -43,6 +44,7 @@ void GLSLGenerator::OutputStatement(int indent, HLSLStatement* statement, const 
     case HLSLNodeType_Function: OutputFunction(indent, static_cast<HLSLFunction*>(statement)); return;
     case HLSLNodeType_ExpressionStatement: {
         HLSLExpressionStatement* expressionStatement = static_cast<HLSLExpressionStatement*>(statement);
+        DeclareOutArgumentTemporaries(indent, expressionStatement->expression);
         m_writer.BeginLine(indent, statement->fileName, statement->line);
         OutputExpression(expressionStatement->expression);
         m_writer.EndLine(";");
@@ -51,6 +53,7 @@ void GLSLGenerator::OutputStatement(int indent, HLSLStatement* statement, const 
     case HLSLNodeType_ReturnStatement: {
         HLSLReturnStatement* returnStatement = static_cast<HLSLReturnStatement*>(statement);
         if (returnStatement->expression != nullptr) {
+            DeclareOutArgumentTemporaries(indent, returnStatement->expression);
             m_writer.BeginLine(indent, statement->fileName, statement->line);
             m_writer.Write("return ");
             OutputExpression(returnStatement->expression, returnType);
@@ -72,6 +75,7 @@ void GLSLGenerator::OutputStatement(int indent, HLSLStatement* statement, const 
         return;
     case HLSLNodeType_IfStatement: {
         HLSLIfStatement* ifStatement = static_cast<HLSLIfStatement*>(statement);
+        DeclareOutArgumentTemporaries(indent, ifStatement->condition);
         m_writer.BeginLine(indent, statement->fileName, statement->line);
         m_writer.Write("if (");
         OutputExpression(ifStatement->condition, &kBoolType);
@@ -88,6 +92,10 @@ void GLSLGenerator::OutputStatement(int indent, HLSLStatement* statement, const 
     }
     case HLSLNodeType_ForStatement: {
         HLSLForStatement* forStatement = static_cast<HLSLForStatement*>(statement);
+        DeclareOutArgumentTemporaries(indent, forStatement->initialization);
+        DeclareOutArgumentTemporaries(indent, forStatement->initializationWithoutType);
+        DeclareOutArgumentTemporaries(indent, forStatement->condition);
+        DeclareOutArgumentTemporaries(indent, forStatement->increment);
         m_writer.BeginLine(indent, statement->fileName, statement->line);
         m_writer.Write("for (");
         if (forStatement->initialization != nullptr) OutputDeclaration(forStatement->initialization, false);
@@ -105,6 +113,7 @@ void GLSLGenerator::OutputStatement(int indent, HLSLStatement* statement, const 
     }
     case HLSLNodeType_WhileStatement: {
         HLSLWhileStatement* whileStatement = static_cast<HLSLWhileStatement*>(statement);
+        DeclareOutArgumentTemporaries(indent, whileStatement->condition);
         m_writer.BeginLine(indent, statement->fileName, statement->line);
         m_writer.Write("while (");
         if (whileStatement->condition != nullptr) OutputExpression(whileStatement->condition, &kBoolType);

@@ -224,6 +224,24 @@ private:
     int m_size;
 };
 
+// A vector or matrix argument with fewer components or rows than its parameter: HLSL
+// refuses it (padding it with zeros would compute something else). mul is the exception:
+// a vector padded with zeros against a matrix (or another vector) gives exactly what
+// HLSL's truncation of the other operand gives.
+bool Widens(const HLSLFunction* function, const HLSLType& from, const HLSLType& to)
+{
+    const std::vector<Intrinsic>& table = Table();
+    bool intrinsic = function >= &table.front().function && function <= &table.back().function;
+    if (intrinsic && String_Equal(function->name, "mul")) return false;
+    if (from.baseType < HLSLBaseType_FirstNumeric || from.baseType > HLSLBaseType_LastNumeric ||
+        to.baseType < HLSLBaseType_FirstNumeric || to.baseType > HLSLBaseType_LastNumeric)
+        return false;
+    const BaseTypeDescription& f = baseTypeDescriptions[from.baseType];
+    const BaseTypeDescription& t = baseTypeDescriptions[to.baseType];
+    return f.numDimensions > 0 && f.numDimensions == t.numDimensions &&
+           (f.numComponents < t.numComponents || f.height < t.height);
+}
+
 // Whether function applies to call; ranks receives one rank per argument.
 bool GetFunctionCallCastRanks(HLSLTree* tree, const HLSLFunctionCall* call, const HLSLFunction* function, int* ranks)
 {
@@ -233,7 +251,7 @@ bool GetFunctionCallCastRanks(HLSLTree* tree, const HLSLFunctionCall* call, cons
     for (int i = 0; i < call->numArguments; ++i) {
         if (expression == nullptr || argument == nullptr) return false;
         int rank = GetTypeCastRank(tree, expression->expressionType, argument->type);
-        if (rank == -1) return false;
+        if (rank == -1 || Widens(function, expression->expressionType, argument->type)) return false;
         ranks[i] = rank;
         expression = expression->nextExpression;
         argument = argument->nextArgument;

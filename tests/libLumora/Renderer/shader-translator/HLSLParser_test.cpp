@@ -380,12 +380,20 @@ TEST(HLSLParser, ResolvesOverloads)
         {"frobnicate(1)", "test.fx(4) : Undeclared identifier 'frobnicate'\n"},
         {"g(a)", "test.fx(4) : 'g' no overloaded function matched all of the arguments\n"},
         {"h(1, 1)", "test.fx(4) : 'h' 2 overloads have similar conversions\n"},
+        // A shorter vector never fills a longer parameter: the longer argument truncates.
+        {"max(v2, v3)", "float2 float2"},
+        {"dot(v3, v4)", "float3 float3"},
+        {"lerp(v2, v4, 0.5)", "float2 float2 float2"},
+        {"mul(v3, m44)", "float4 float4x4"}, // mul pads: the same as truncating the matrix
+        {"wide(v2)", "test.fx(4) : 'wide' no overloaded function matched all of the arguments\n"},
+        {"sincos(v2, v2, x)", "float2 float2 float2"},
     };
     for (const Call& c : calls) {
         SCOPED_TRACE(c.text);
         auto parsed = Parse(std::string("float user(float a, float b = 1) { return a; }\n"
                                         "float user(int a, int b) { return a; } float g(float a, float b) { return a; }"
-                                        "\nfloat h(float a, int b) { return a; } float h(int a, float b) { return a; }\n"
+                                        "\nfloat h(float a, int b) { return a; } float h(int a, float b) { return a; } "
+                                        "float wide(float4 w) { return w.x; }\n"
                                         "void f(") +
                             kParameters + ", sampler2D s) { " + c.text + "; }");
         if (!parsed->ok) {
