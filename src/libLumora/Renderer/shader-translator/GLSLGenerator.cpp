@@ -4,6 +4,7 @@
 #include "Renderer/shader-translator/GLSLGenerator.hpp"
 
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace Vx {
@@ -36,6 +37,22 @@ public:
     bool found = false;
 };
 
+// The matrix types the program takes a row of (m[i] on a matrix).
+class MatrixRowsVisitor : public HLSLTreeVisitor {
+public:
+    void VisitTopLevelStatement(HLSLStatement* node) override
+    {
+        if (!node->hidden) HLSLTreeVisitor::VisitTopLevelStatement(node);
+    }
+    void VisitArrayAccess(HLSLArrayAccess* node) override
+    {
+        const HLSLType& type = node->array->expressionType;
+        if (!type.array && IsMatrixType(type.baseType)) types.insert(type.baseType);
+        HLSLTreeVisitor::VisitArrayAccess(node);
+    }
+    std::set<HLSLBaseType> types;
+};
+
 } // namespace
 
 GLSLGenerator::GLSLGenerator() : m_writer(false)
@@ -46,7 +63,7 @@ GLSLGenerator::GLSLGenerator() : m_writer(false)
                      m_scalarSwizzle4Function, m_sinCosFunction,     m_bvecTernary,            m_modfFunction,
                      m_fmodFunction,       m_roundFunction,          m_truncFunction,          m_sinhFunction,
                      m_coshFunction,       m_tanhFunction,           m_determinantFunction,    m_litFunction,
-                     m_frexpFunction};
+                     m_frexpFunction,      m_matrix2CtorFunction};
     for (char* name : names) name[0] = 0;
     for (auto& word : m_reservedWord) word[0] = 0;
 }
@@ -112,6 +129,7 @@ bool GLSLGenerator::Generate(HLSLTree* tree, Target target, Version version, con
     ChooseUniqueName("sincos", m_sinCosFunction, s_nameSize);
     ChooseUniqueName("bvecTernary", m_bvecTernary, s_nameSize);
     ChooseUniqueName("fmod", m_fmodFunction, s_nameSize);
+    ChooseUniqueName("matrix2_ctor", m_matrix2CtorFunction, s_nameSize);
     ChooseUniqueName("round", m_roundFunction, s_nameSize);
     ChooseUniqueName("trunc", m_truncFunction, s_nameSize);
     ChooseUniqueName("sinh", m_sinhFunction, s_nameSize);
@@ -232,11 +250,30 @@ void GLSLGenerator::OutputHelpers()
     m_writer.WriteLine(0, "vec3 %s(mat3 m, int i) { return vec3( m[0][i], m[1][i], m[2][i] ); }", n);
     m_writer.WriteLine(0, "vec4 %s(mat4 m, int i) { return vec4( m[0][i], m[1][i], m[2][i], m[3][i] ); }", n);
 
+    // The rows of the non-square matrices the program indexes.
+    MatrixRowsVisitor matrixRows;
+    matrixRows.VisitRoot(m_tree->GetRoot());
+    for (HLSLBaseType type : matrixRows.types) {
+        const BaseTypeDescription& d = baseTypeDescriptions[type];
+        if (d.numComponents == d.height) continue; // the three lines above
+        // HLSL floatRxC is GLSL matCxR: row i is element i of each of the C columns.
+        std::string elements;
+        for (int column = 0; column < d.height; ++column)
+            elements += (column > 0 ? ", m[" : "m[") + std::to_string(column) + "][i]";
+        m_writer.WriteLine(0, "vec%d %s(%s m, int i) { return vec%d( %s ); }", d.height, m_matrixRowFunction,
+                           GetTypeName(HLSLType(type)), d.height, elements.c_str());
+    }
+
     if (m_versionLegacy) {
         m_writer.WriteLine(0,
                            "mat3 %s(mat4 m) { return mat3(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], "
                            "m[2][0], m[2][1], m[2][2]); }",
                            m_matrixCtorFunction);
+    }
+    if (m_version == Version_110) {
+        // The other casts to a smaller matrix; 1.10 has no constructor taking a matrix.
+        m_writer.WriteLine(0, "mat2 %s(mat4 m) { return mat2(m[0].xy, m[1].xy); }", m_matrix2CtorFunction);
+        m_writer.WriteLine(0, "mat2 %s(mat3 m) { return mat2(m[0].xy, m[1].xy); }", m_matrix2CtorFunction);
     }
 
     if (m_tree->NeedsFunction("mul") && (m_options.flags & Flag_LowerMatrixMultiplication) != 0) {

@@ -96,7 +96,8 @@ private:
     void OutputExpressionBody(HLSLExpression* expression, const HLSLType* dstType);
     void OutputExpressionList(HLSLExpression* expression, HLSLArgument* argument = nullptr);
     void OutputIdentifier(const char* name);
-    void OutputCast(const HLSLType& type);
+    // The conversion prefix for a value of type source (when known) made a type.
+    void OutputCast(const HLSLType& type, const HLSLType* source = nullptr);
     void OutputLiteral(HLSLLiteralExpression* literal);
     void OutputBinaryExpression(HLSLBinaryExpression* binary);
     void OutputConditional(HLSLConditionalExpression* conditional);
@@ -147,6 +148,7 @@ private:
     char m_bvecTernary[s_nameSize];
     char m_modfFunction[s_nameSize];
     char m_fmodFunction[s_nameSize]; // HLSL's fmod keeps the dividend's sign; GLSL's mod does not
+    char m_matrix2CtorFunction[s_nameSize]; // GLSL 1.10's mat2 from a larger matrix
     // HLSL math that GLSL lacks, or lacks before 1.30 (determinant before 1.50).
     char m_roundFunction[s_nameSize];
     char m_truncFunction[s_nameSize];

@@ -122,10 +122,13 @@ const HLSLType* GLSLGenerator::commonScalarType(const HLSLType& lhs, const HLSLT
     return &kBoolType;
 }
 
-void GLSLGenerator::OutputCast(const HLSLType& type)
+void GLSLGenerator::OutputCast(const HLSLType& type, const HLSLType* source)
 {
-    if ((m_version == Version_110 || m_version == Version_120) && type.baseType == HLSLBaseType_Float3x3)
-        m_writer.Write("%s", m_matrixCtorFunction);
+    // GLSL builds a matrix from a larger one (its upper left) from 1.20 on; 1.10 calls the
+    // helpers, which exist for its square types.
+    if (m_version == Version_110 && IsMatrixType(type.baseType) && source != nullptr &&
+        IsMatrixType(source->baseType))
+        m_writer.Write("%s", type.baseType == HLSLBaseType_Float2x2 ? m_matrix2CtorFunction : m_matrixCtorFunction);
     else
         OutputDeclaration(type, "");
 }
@@ -150,7 +153,7 @@ void GLSLGenerator::OutputExpression(HLSLExpression* expression, const HLSLType*
         return;
     }
     if (cast) {
-        OutputCast(*dstType);
+        OutputCast(*dstType, &srcType);
         m_writer.Write("(");
     }
     OutputExpressionBody(expression, dstType);
@@ -203,7 +206,7 @@ void GLSLGenerator::OutputExpressionBody(HLSLExpression* expression, const HLSLT
             OutputExpression(castExpression->expression, &castExpression->type); // fills every element
             return;
         }
-        OutputCast(castExpression->type);
+        OutputCast(castExpression->type, &castExpression->expression->expressionType);
         m_writer.Write("(");
         OutputExpression(castExpression->expression);
         m_writer.Write(")");
@@ -436,30 +439,39 @@ void GLSLGenerator::OutputMemberAccess(HLSLMemberAccess* access)
         m_writer.Write(")");
         return;
     }
-    m_writer.Write("(");
-    OutputExpression(access->object);
-    m_writer.Write(")");
     if (!IsMatrixType(objectType)) {
-        m_writer.Write(".%s", access->field);
+        m_writer.Write("(");
+        OutputExpression(access->object);
+        m_writer.Write(").%s", access->field);
         return;
     }
-    const char* n = access->field;
-    for (;;) {
-        int row = 0, column = 0;
+    // _m01 (zero-based) or _12 (one-based) names row 0, column 1: GLSL's [1][0]. Several
+    // of them make a vector of those elements.
+    int rows[4], columns[4];
+    int count = 0;
+    for (const char* n = access->field; count < 4;) {
         auto digit = [](char c) { return c >= '0' && c <= '9'; };
         if (n[0] == '_' && n[1] == 'm' && digit(n[2]) && digit(n[3])) {
-            row = n[2] - '0';
-            column = n[3] - '0';
+            rows[count] = n[2] - '0';
+            columns[count] = n[3] - '0';
             n += 4;
         } else if (n[0] == '_' && digit(n[1]) && digit(n[2])) {
-            row = n[1] - '1';
-            column = n[2] - '1';
+            rows[count] = n[1] - '1';
+            columns[count] = n[2] - '1';
             n += 3;
         } else {
             break;
         }
-        m_writer.Write("[%d][%d]", column, row);
+        ++count;
     }
+    if (count > 1) m_writer.Write("vec%d(", count);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) m_writer.Write(", ");
+        m_writer.Write("(");
+        OutputExpression(access->object);
+        m_writer.Write(")[%d][%d]", columns[i], rows[i]);
+    }
+    if (count > 1) m_writer.Write(")");
 }
 
 void GLSLGenerator::OutputFunctionCall(HLSLFunctionCall* call)
