@@ -37,6 +37,23 @@ public:
     bool found = false;
 };
 
+// The kinds of the vector conditionals (a vector condition) the program has.
+class VectorSelectionsVisitor : public HLSLTreeVisitor {
+public:
+    void VisitTopLevelStatement(HLSLStatement* node) override
+    {
+        if (!node->hidden) HLSLTreeVisitor::VisitTopLevelStatement(node);
+    }
+    void VisitConditionalExpression(HLSLConditionalExpression* node) override
+    {
+        HLSLBaseType type = node->expressionType.baseType;
+        if (IsVectorType(node->condition->expressionType.baseType) && IsVectorType(type))
+            kinds.insert(baseTypeDescriptions[type].numericType);
+        HLSLTreeVisitor::VisitConditionalExpression(node);
+    }
+    std::set<NumericType> kinds;
+};
+
 // The matrix types the program takes a row of (m[i] on a matrix).
 class MatrixRowsVisitor : public HLSLTreeVisitor {
 public:
@@ -399,6 +416,24 @@ void GLSLGenerator::OutputHelpers()
                                type, type, type);
     }
 
+    // Selections on int, uint and bool vectors, for the kinds the program selects.
+    VectorSelectionsVisitor selections;
+    selections.VisitRoot(m_tree->GetRoot());
+    for (NumericType kind : selections.kinds) {
+        static const char* const prefixes[] = {"", "b", "i", "u"};
+        if (kind == NumericType_Float || (kind == NumericType_Uint && m_versionLegacy)) continue;
+        for (int size = 2; size <= 4; ++size) {
+            std::string type = std::string(prefixes[kind]) + "vec" + std::to_string(size);
+            std::string body;
+            for (int i = 0; i < size; ++i) {
+                const char c = "xyzw"[i];
+                body += std::string(" ret.") + c + " = cond." + c + " ? trueExpr." + c + " : falseExpr." + c + ";";
+            }
+            m_writer.WriteLine(0, "%s %s(bvec%d cond, %s trueExpr, %s falseExpr) { %s ret;%s return ret; }",
+                               type.c_str(), m_bvecTernary, size, type.c_str(), type.c_str(), type.c_str(),
+                               body.c_str());
+        }
+    }
     n = m_bvecTernary;
     m_writer.WriteLine(0,
                        "vec2 %s(bvec2 cond, vec2 trueExpr, vec2 falseExpr) { vec2 ret; ret.x = cond.x ? trueExpr.x : "

@@ -407,9 +407,12 @@ void GLSLGenerator::OutputConditional(HLSLConditionalExpression* conditional)
 {
     // Both branches take the conditional's own type, so mixed int and float parts agree.
     const HLSLType* branchType = &conditional->expressionType;
-    if (IsVectorType(conditional->condition->expressionType.baseType)) {
+    if (IsVectorType(conditional->condition->expressionType.baseType) && IsVectorType(branchType->baseType)) {
+        // A numeric vector condition means "component != 0"; bvecN() says so.
+        const HLSLType conditionType(static_cast<HLSLBaseType>(
+            HLSLBaseType_Bool + baseTypeDescriptions[branchType->baseType].numComponents - 1));
         m_writer.Write("%s( ", m_bvecTernary);
-        OutputExpression(conditional->condition);
+        OutputExpression(conditional->condition, &conditionType);
         m_writer.Write(", ");
         OutputExpression(conditional->trueExpression, branchType);
         m_writer.Write(", ");
@@ -429,6 +432,15 @@ void GLSLGenerator::OutputConditional(HLSLConditionalExpression* conditional)
 void GLSLGenerator::OutputMemberAccess(HLSLMemberAccess* access)
 {
     HLSLBaseType objectType = access->object->expressionType.baseType;
+    if (objectType == HLSLBaseType_Bool) {
+        // bvecN(b) repeats the value; one letter is the value itself.
+        size_t length = std::strlen(access->field);
+        if (length > 1) m_writer.Write("bvec%d", static_cast<int>(length));
+        m_writer.Write("(");
+        OutputExpression(access->object);
+        m_writer.Write(")");
+        return;
+    }
     if (objectType == HLSLBaseType_Float || objectType == HLSLBaseType_Int || objectType == HLSLBaseType_Uint) {
         size_t length = std::strlen(access->field);
         if (length == 2) m_writer.Write("%s", m_scalarSwizzle2Function);

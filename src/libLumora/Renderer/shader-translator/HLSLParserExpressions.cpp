@@ -317,6 +317,17 @@ bool HLSLParser::ParseConditionalTail(HLSLExpression*& expression)
         m_tokenizer.Error("':' no possible conversion from '%s' to '%s'", GetTypeName(falseType), GetTypeName(trueType));
         return false;
     }
+    // A vector condition selects component by component: scalar branches take its size,
+    // vectors keep the smaller one.
+    const HLSLType& conditionType = conditional->condition->expressionType;
+    HLSLType& type = conditional->expressionType;
+    if (IsNumeric(conditionType.baseType) && !conditionType.array && Describe(conditionType.baseType).numDimensions == 1 &&
+        IsNumeric(type.baseType) && !type.array && Describe(type.baseType).numDimensions < 2) {
+        int components = Describe(conditionType.baseType).numComponents;
+        if (Describe(type.baseType).numDimensions == 1 && Describe(type.baseType).numComponents < components)
+            components = Describe(type.baseType).numComponents;
+        type = HLSLType(VectorOfKind(Describe(type.baseType).numericType, components));
+    }
     expression = conditional;
     return true;
 }
