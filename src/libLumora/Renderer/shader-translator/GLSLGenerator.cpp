@@ -3,15 +3,13 @@
 // fills the entry's inputs, calls it and stores its outputs.
 #include "Renderer/shader-translator/GLSLGenerator.hpp"
 
+#include "Renderer/shader-translator/GLSLReservedWords.hpp"
+
 #include <cstring>
 #include <set>
 #include <string>
 
 namespace Vx {
-
-const char* const GLSLGenerator::s_reservedWord[GLSLGenerator::s_numReservedWords] = {
-    "output", "input", "mod", "mix", "fract", "dFdx", "dFdy", "filter", "main",
-};
 
 namespace {
 
@@ -82,7 +80,6 @@ GLSLGenerator::GLSLGenerator() : m_writer(false)
                      m_coshFunction,       m_tanhFunction,           m_determinantFunction,    m_litFunction,
                      m_frexpFunction,      m_matrix2CtorFunction};
     for (char* name : names) name[0] = 0;
-    for (auto& word : m_reservedWord) word[0] = 0;
 }
 
 const char* GLSLGenerator::GetResult() const { return m_writer.GetResult(); }
@@ -99,9 +96,25 @@ void GLSLGenerator::Error(const char* format, ...)
 
 const char* GLSLGenerator::GetSafeIdentifierName(const char* name) const
 {
-    for (int i = 0; i < s_numReservedWords; ++i)
-        if (String_Equal(s_reservedWord[i], name)) return m_reservedWord[i];
+    for (const auto& rename : m_reservedWordRenames)
+        if (String_Equal(rename.first, name)) return rename.second.c_str();
     return name;
+}
+
+void GLSLGenerator::ChooseReservedWordRenames()
+{
+    // Only names the program uses need one; each takes the reserved word and a number.
+    m_reservedWordRenames.clear();
+    std::vector<const char*> used;
+    const Array<const char*>& pool = m_tree->GetStringPool().stringArray;
+    for (int i = 0; i < pool.GetSize(); ++i)
+        if (IsGlslReservedWord(pool[i])) used.push_back(pool[i]);
+    for (const char* word : used) {
+        char name[s_nameSize];
+        ChooseUniqueName(word, name, s_nameSize);
+        m_tree->AddString(name); // taken: no later rename may choose it
+        m_reservedWordRenames.emplace_back(word, name);
+    }
 }
 
 bool GLSLGenerator::ChooseUniqueName(const char* base, char* dst, int dstLength) const
@@ -139,7 +152,7 @@ bool GLSLGenerator::Generate(HLSLTree* tree, Target target, Version version, con
     ChooseUniqueName("texCUBEbias", m_texCUBEbiasFunction, s_nameSize);
     ChooseUniqueName("texCUBElod", m_texCUBElodFunction, s_nameSize);
     ChooseUniqueName("modf", m_modfFunction, s_nameSize);
-    for (int i = 0; i < s_numReservedWords; ++i) ChooseUniqueName(s_reservedWord[i], m_reservedWord[i], s_nameSize);
+    ChooseReservedWordRenames();
     ChooseUniqueName("m_scalar_swizzle2", m_scalarSwizzle2Function, s_nameSize);
     ChooseUniqueName("m_scalar_swizzle3", m_scalarSwizzle3Function, s_nameSize);
     ChooseUniqueName("m_scalar_swizzle4", m_scalarSwizzle4Function, s_nameSize);
@@ -736,7 +749,7 @@ void GLSLGenerator::OutputEntryCaller(HLSLFunction* entryFunction)
         if (structure != nullptr) {
             for (HLSLStructField* field = structure->field; field != nullptr; field = field->nextField) {
                 if (field->semantic == nullptr) continue;
-                std::string source = std::string("result.") + field->name;
+                std::string source = std::string("result.") + GetSafeIdentifierName(field->name);
                 OutputSetOutAttribute(field->semantic, source.c_str());
             }
         }

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Renderer/shader-translator/CodeWriter.hpp"
@@ -45,12 +46,12 @@ public:
 
 private:
     static const int s_nameSize = 64;
-    static const int s_numReservedWords = 9;
-    static const char* const s_reservedWord[s_numReservedWords];
 
     // Program assembly (GLSLGenerator.cpp).
     void Error(const char* format, ...) VX_PRINTF_LIKE(2, 3);
+    // A name GLSL reserves gets its replacement (main becomes main0); others stay.
     const char* GetSafeIdentifierName(const char* name) const;
+    void ChooseReservedWordRenames();
     bool ChooseUniqueName(const char* base, char* dst, int dstLength) const;
     bool OutputVersionHeader();
     void OutputExtensions();
@@ -161,7 +162,8 @@ private:
 
     bool m_error = false;
 
-    char m_reservedWord[s_numReservedWords][s_nameSize];
+    // The reserved words the program uses (pooled) and their replacements.
+    std::vector<std::pair<const char*, std::string>> m_reservedWordRenames;
 
     std::vector<matrixCtor> matrixCtors;
     std::map<matrixCtor, std::string> matrixCtorsId;

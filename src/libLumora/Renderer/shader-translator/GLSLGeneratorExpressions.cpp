@@ -108,7 +108,7 @@ const char* GLSLGenerator::GetTypeName(const HLSLType& type) const
     case HLSLBaseType_SamplerCube: return "samplerCube";
     case HLSLBaseType_Sampler2DMS: return "sampler2DMS";
     case HLSLBaseType_Sampler2DArray: return "sampler2DArray";
-    case HLSLBaseType_UserDefined: return type.typeName != nullptr ? type.typeName : "?";
+    case HLSLBaseType_UserDefined: return type.typeName != nullptr ? GetSafeIdentifierName(type.typeName) : "?";
     default: return "?";
     }
 }
@@ -454,7 +454,7 @@ void GLSLGenerator::OutputMemberAccess(HLSLMemberAccess* access)
     if (!IsMatrixType(objectType)) {
         m_writer.Write("(");
         OutputExpression(access->object);
-        m_writer.Write(").%s", access->field);
+        m_writer.Write(").%s", access->swizzle ? access->field : GetSafeIdentifierName(access->field));
         return;
     }
     // _m01 (zero-based) or _12 (one-based) names row 0, column 1: GLSL's [1][0]. Several

@@ -136,7 +136,8 @@ void GLSLGenerator::OutputStatement(int indent, HLSLStatement* statement, const 
 
 void GLSLGenerator::OutputStruct(int indent, HLSLStruct* structure)
 {
-    m_writer.WriteLineTagged(indent, structure->fileName, structure->line, "struct %s {", structure->name);
+    m_writer.WriteLineTagged(indent, structure->fileName, structure->line, "struct %s {",
+                             GetSafeIdentifierName(structure->name));
     for (HLSLStructField* field = structure->field; field != nullptr; field = field->nextField) {
         m_writer.BeginLine(indent + 1, field->fileName, field->line);
         OutputDeclaration(field->type, field->name);
