@@ -140,6 +140,7 @@ bool GLSLGenerator::Generate(HLSLTree* tree, Target target, Version version, con
     globalVarsAssignments.clear();
     m_outArgumentTemporaries.clear();
     m_callResultTemporaries.clear();
+    m_constGlobals.clear();
 
     ChooseUniqueName("matrix_row", m_matrixRowFunction, s_nameSize);
     ChooseUniqueName("matrix_ctor", m_matrixCtorFunction, s_nameSize);

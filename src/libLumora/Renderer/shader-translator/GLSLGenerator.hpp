@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,7 +80,11 @@ private:
     void OutputDeclaration(HLSLDeclaration* declaration, bool isGlobal);
     void OutputDeclaration(const HLSLType& type, const char* name);
     void OutputDeclarationType(const HLSLType& type);
-    void OutputDeclarationBody(const HLSLType& type, const char* name);
+    // impliedSize: the element count of an unsized array's initialiser (0: none).
+    void OutputDeclarationBody(const HLSLType& type, const char* name, int impliedSize = 0);
+    // A const declaration whose initialisers GLSL accepts as constant expressions.
+    bool IsConstantDeclaration(const HLSLDeclaration* declaration) const;
+    bool IsConstantExpression(const HLSLExpression* expression) const;
     void OutputDeclarationAssignment(HLSLDeclaration* declaration);
     void OutputArguments(HLSLArgument* argument);
     void OutputBuffer(int indent, HLSLBuffer* buffer);
@@ -170,6 +175,7 @@ private:
     std::vector<HLSLDeclaration*> globalVarsAssignments;
     std::map<const HLSLExpression*, std::string> m_outArgumentTemporaries; // argument -> temporary
     std::map<const HLSLFunctionCall*, std::string> m_callResultTemporaries;
+    std::set<const char*> m_constGlobals; // pooled names of the globals written as const
 };
 
 } // namespace Vx

@@ -199,18 +199,35 @@ TEST(GLSLGenerator, WritesHlslConstructsAsGlsl)
 
 TEST(GLSLGenerator, GlobalsAreAssignedAtTheStartOfMain)
 {
-    Translation t = Translate("static float g = 1.0;\nstatic const float w[3] = {1.0, 2.0, 3.0};\n"
+    Translation t = Translate("static float g = 1.0;\nstatic float v[] = {g, 2};\n"
                               "uniform float u = 2.0;\ntexture tex;\n"
-                              "float4 PS() : COLOR { return g * w[1] * u; }\n",
+                              "float4 PS() : COLOR { return g * v[1] * u; }\n",
                               GLSLGenerator::Version_330);
     ASSERT_TRUE(t.ok) << t.printed;
     EXPECT_NE(t.glsl.find("\nfloat g;\n"), std::string::npos) << t.glsl;
+    EXPECT_NE(t.glsl.find("\nfloat v[2];\n"), std::string::npos) << t.glsl;
     EXPECT_NE(t.glsl.find("\nuniform float u = float( 2.0 );\n"), std::string::npos) << t.glsl;
     EXPECT_EQ(t.glsl.find("tex"), std::string::npos) << t.glsl;
     size_t main = t.glsl.find("void main() {");
     ASSERT_NE(main, std::string::npos);
     EXPECT_NE(t.glsl.find("    g = float( 1.0 );\n", main), std::string::npos) << t.glsl;
-    EXPECT_NE(t.glsl.find("    w = float[]( 1.0, 2.0, 3.0 );\n", main), std::string::npos) << t.glsl;
+    EXPECT_NE(t.glsl.find("    v = float[]( g, float (2) );\n", main), std::string::npos) << t.glsl;
+}
+
+TEST(GLSLGenerator, ConstantsStayConstantsAndSizeArrays)
+{
+    Translation t = Translate("static const int N = 4;\nstatic const float w[] = {1, 2, 3};\n"
+                              "static const float3 L = float3(0.3, 0.6, 0.1) * 2;\nstatic const float S = sin(1.0);\n"
+                              "float4 PS() : COLOR { const int M = N; float a[N]; float b[M]; int i = 1;\n"
+                              "  a[i] = w[i]; b[i] = 0; return a[1] * L.x * S + b[1]; }\n",
+                              GLSLGenerator::Version_330);
+    ASSERT_TRUE(t.ok) << t.printed;
+    for (const char* piece : {"\nconst int N = int( 4 );\n", "\nconst float w[3] = float[]( float (1), float (2), float (3) );\n",
+                              "\nconst vec3 L = vec3( (vec3(0.3, 0.6, 0.1) * vec3 (2)) );\n",
+                              "\nfloat S;\n", "    const int M = int( N );\n", "    float a[4];\n", "    float b[M];\n"})
+        EXPECT_NE(t.glsl.find(piece), std::string::npos) << piece << "\n" << t.glsl;
+    std::string log;
+    EXPECT_TRUE(GlslangAccepts(t.glsl, "frag", &log)) << log << t.glsl;
 }
 
 TEST(GLSLGenerator, TextureLookupsAndNamesByVersion)
