@@ -665,6 +665,14 @@ void GLSLGenerator::OutputAttributes(HLSLFunction* entryFunction)
             OutputAttribute(argument->type, argument->semantic, AttributeModifier_Out);
     }
     OutputAttribute(entryFunction->returnType, entryFunction->semantic, AttributeModifier_Out);
+    // The entry's uniform parameters are uniforms of the program, passed on by main.
+    for (HLSLArgument* argument = entryFunction->argument; argument != nullptr; argument = argument->nextArgument) {
+        if (argument->modifier != HLSLArgumentModifier_Uniform || m_tree->FindGlobalDeclaration(argument->name)) continue;
+        m_writer.BeginLine(0);
+        m_writer.Write("uniform ");
+        OutputDeclaration(argument->type, argument->name);
+        m_writer.EndLine(";");
+    }
 }
 
 void GLSLGenerator::OutputSetOutAttribute(const char* semantic, const char* resultName)
@@ -699,6 +707,7 @@ void GLSLGenerator::OutputEntryCaller(HLSLFunction* entryFunction)
     m_writer.WriteLine(0, "void main() {");
 
     for (HLSLArgument* argument = entryFunction->argument; argument != nullptr; argument = argument->nextArgument) {
+        if (argument->modifier == HLSLArgumentModifier_Uniform) continue; // the program's uniform
         m_writer.BeginLine(1);
         OutputDeclaration(argument->type, argument->name);
         m_writer.EndLine(";");

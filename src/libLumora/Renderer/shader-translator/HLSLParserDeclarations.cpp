@@ -313,6 +313,12 @@ bool HLSLParser::ParseFunctionOrGlobals(HLSLStatement*& statement, HLSLAttribute
         if (!Accept(',')) break;
         if (!ExpectIdentifier(name)) return false;
     }
+    // HLSL's globals are uniforms unless static: without an initialiser (the shader cannot
+    // give them a value) they are declared as such. Initialised ones keep their form.
+    bool initialised = false;
+    for (HLSLDeclaration* d = first; d != nullptr; d = d->nextDeclaration) initialised = initialised || d->assignment;
+    if (!initialised && (type.flags & (HLSLTypeFlag_Static | HLSLTypeFlag_Const)) == 0)
+        for (HLSLDeclaration* d = first; d != nullptr; d = d->nextDeclaration) d->type.flags |= HLSLTypeFlag_Uniform;
     statement = first;
     return true;
 }
