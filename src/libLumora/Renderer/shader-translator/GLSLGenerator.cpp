@@ -16,23 +16,27 @@ namespace {
 bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 // HLSL's % on floats is fmod, and on the legacy versions (no integer %) also the int
-// remainder goes through floats: both are written with the fmod helper.
-class FloatRemainderVisitor : public HLSLTreeVisitor {
+// remainder goes through floats: both are written with the fmod helper. Elsewhere the int
+// remainder has a helper of its own.
+class RemaindersVisitor : public HLSLTreeVisitor {
 public:
-    explicit FloatRemainderVisitor(bool legacy_) : legacy(legacy_) {}
+    explicit RemaindersVisitor(bool legacy_) : legacy(legacy_) {}
     void VisitTopLevelStatement(HLSLStatement* node) override
     {
         if (!node->hidden) HLSLTreeVisitor::VisitTopLevelStatement(node);
     }
     void VisitBinaryExpression(HLSLBinaryExpression* node) override
     {
-        if (node->binaryOp == HLSLBinaryOp_Mod &&
-            (legacy || baseTypeDescriptions[node->expressionType.baseType].numericType == NumericType_Float))
-            found = true;
+        if (node->binaryOp == HLSLBinaryOp_Mod) {
+            NumericType kind = baseTypeDescriptions[node->expressionType.baseType].numericType;
+            if (legacy || kind == NumericType_Float) throughFmod = true;
+            else if (kind == NumericType_Int) signedRemainder = true;
+        }
         HLSLTreeVisitor::VisitBinaryExpression(node);
     }
     bool legacy;
-    bool found = false;
+    bool throughFmod = false;
+    bool signedRemainder = false;
 };
 
 // The kinds of the vector conditionals (a vector condition) the program has.
@@ -78,7 +82,7 @@ GLSLGenerator::GLSLGenerator() : m_writer(false)
                      m_scalarSwizzle4Function, m_sinCosFunction,     m_bvecTernary,            m_modfFunction,
                      m_fmodFunction,       m_roundFunction,          m_truncFunction,          m_sinhFunction,
                      m_coshFunction,       m_tanhFunction,           m_determinantFunction,    m_litFunction,
-                     m_frexpFunction,      m_matrix2CtorFunction};
+                     m_frexpFunction,      m_matrix2CtorFunction,    m_intRemainderFunction};
     for (char* name : names) name[0] = 0;
 }
 
@@ -161,6 +165,7 @@ bool GLSLGenerator::Generate(HLSLTree* tree, Target target, Version version, con
     ChooseUniqueName("bvecTernary", m_bvecTernary, s_nameSize);
     ChooseUniqueName("fmod", m_fmodFunction, s_nameSize);
     ChooseUniqueName("matrix2_ctor", m_matrix2CtorFunction, s_nameSize);
+    ChooseUniqueName("imod", m_intRemainderFunction, s_nameSize);
     ChooseUniqueName("round", m_roundFunction, s_nameSize);
     ChooseUniqueName("trunc", m_truncFunction, s_nameSize);
     ChooseUniqueName("sinh", m_sinhFunction, s_nameSize);
@@ -398,15 +403,22 @@ void GLSLGenerator::OutputHelpers()
         }
     }
 
-    FloatRemainderVisitor floatRemainder(m_versionLegacy);
-    floatRemainder.VisitRoot(m_tree->GetRoot());
-    if (m_tree->NeedsFunction("fmod") || floatRemainder.found) {
+    RemaindersVisitor remainders(m_versionLegacy);
+    remainders.VisitRoot(m_tree->GetRoot());
+    if (m_tree->NeedsFunction("fmod") || remainders.throughFmod) {
         // x - y * trunc(x / y): the remainder takes the dividend's sign (GLSL mod takes the
         // divisor's). trunc is spelled with sign and floor so every version has it.
         static const char* const types[] = {"float", "vec2", "vec3", "vec4"};
         for (const char* type : types)
             m_writer.WriteLine(0, "%s %s(%s x, %s y) { %s q = x / y; return x - y * (sign(q) * floor(abs(q))); }",
                                type, m_fmodFunction, type, type, type);
+    }
+    if (remainders.signedRemainder) {
+        // GLSL leaves % undefined for negative operands; HLSL's takes the dividend's sign.
+        static const char* const types[] = {"int", "ivec2", "ivec3", "ivec4"};
+        for (const char* type : types)
+            m_writer.WriteLine(0, "%s %s(%s a, %s b) { return sign(a) * (abs(a) %% abs(b)); }", type,
+                               m_intRemainderFunction, type, type);
     }
 
     OutputMathHelpers();

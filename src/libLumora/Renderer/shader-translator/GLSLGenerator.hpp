@@ -155,6 +155,7 @@ private:
     char m_modfFunction[s_nameSize];
     char m_fmodFunction[s_nameSize]; // HLSL's fmod keeps the dividend's sign; GLSL's mod does not
     char m_matrix2CtorFunction[s_nameSize]; // GLSL 1.10's mat2 from a larger matrix
+    char m_intRemainderFunction[s_nameSize]; // int % with HLSL's sign rule (GLSL 1.30 and later)
     // HLSL math that GLSL lacks, or lacks before 1.30 (determinant before 1.50).
     char m_roundFunction[s_nameSize];
     char m_truncFunction[s_nameSize];

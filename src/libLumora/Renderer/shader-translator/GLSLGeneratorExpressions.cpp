@@ -303,18 +303,29 @@ void GLSLGenerator::OutputBinaryExpression(HLSLBinaryExpression* binary)
             m_writer.Write(")");
             return;
         }
+        // Component by component in the result's type (int2 % int2 keeps both).
+        const HLSLType& type = binary->expressionType;
+        const int components = baseTypeDescriptions[type.baseType].numComponents;
         if (m_versionLegacy) {
-            // GLSL mod takes the divisor's sign; HLSL's int % the dividend's.
-            m_writer.Write("(int(%s(float(", m_fmodFunction);
-            OutputExpression(left, &kIntType);
-            m_writer.Write("),float(");
-            OutputExpression(right, &kIntType);
+            // No integer % before 1.30: the remainder of the exact float values, with
+            // HLSL's sign (the dividend's).
+            const char* floatType = GetTypeName(HLSLType(static_cast<HLSLBaseType>(HLSLBaseType_Float + components - 1)));
+            m_writer.Write("(%s(%s(%s(", GetTypeName(type), m_fmodFunction, floatType);
+            OutputExpression(left, &type);
+            m_writer.Write("),%s(", floatType);
+            OutputExpression(right, &type);
             m_writer.Write("))))");
+        } else if (baseTypeDescriptions[type.baseType].numericType == NumericType_Int) {
+            m_writer.Write("%s(", m_intRemainderFunction);
+            OutputExpression(left, &type);
+            m_writer.Write(", ");
+            OutputExpression(right, &type);
+            m_writer.Write(")");
         } else {
             m_writer.Write("(");
-            OutputExpression(left, &kIntType);
+            OutputExpression(left, &type);
             m_writer.Write(" %% ");
-            OutputExpression(right, &kIntType);
+            OutputExpression(right, &type);
             m_writer.Write(")");
         }
         return;
