@@ -192,6 +192,8 @@ bool GLSLGenerator::Generate(HLSLTree* tree, Target target, Version version, con
         return false;
     }
 
+    // A program the version cannot run is still written out, but reported as a failure.
+    CheckVersionLimits();
     if (!OutputVersionHeader()) {
         m_tree = nullptr;
         return false;

@@ -2,7 +2,7 @@
 // for a stage and a GLSL version. GLSLGenerator.cpp assembles the program (version lines,
 // helper functions, attributes, the main that calls the entry); GLSLGeneratorStatements.cpp
 // writes declarations, statements and constant buffers; GLSLGeneratorExpressions.cpp
-// writes expressions.
+// writes expressions; GLSLGeneratorLimits.cpp refuses what a version lacks.
 #pragma once
 
 #include <map>
@@ -55,6 +55,9 @@ private:
     void ChooseReservedWordRenames();
     bool ChooseUniqueName(const char* base, char* dst, int dstLength) const;
     bool OutputVersionHeader();
+    // Reports (and returns false) when the program needs what the version lacks
+    // (GLSLGeneratorLimits.cpp).
+    bool CheckVersionLimits();
     void OutputExtensions();
     void OutputHelpers();
     void OutputMathHelpers();

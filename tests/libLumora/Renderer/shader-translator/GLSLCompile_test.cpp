@@ -1,8 +1,8 @@
 // Every corpus program (focused programs, and preset bodies prepared as the renderer
 // prepares them) translated for each version, checked by glslangValidator and compiled
-// and linked by Mesa with a vertex shader of the renderer's interface. Known failures are
-// listed with a reason in tests/data/shader-translator/expected_failures.txt; a listed
-// program that starts to compile must leave the list.
+// and linked by Mesa with a vertex shader of the renderer's interface. Programs a version
+// cannot run are listed with the reason in tests/data/shader-translator/expected_failures.txt:
+// the generator must refuse those, and translate every other one.
 #include "TranslatorTestSupport.hpp"
 
 #include "support/GlContext.hpp"
@@ -24,16 +24,19 @@ void CheckCorpus(const std::vector<Version>& versions)
         for (const CorpusProgram& program : corpus) {
             SCOPED_TRACE(std::string(VersionName(version)) + " " + program.file);
             Translation t = Translate(program.hlsl, version);
+            if (ExpectedToFail(version, program.file)) {
+                // The generator refuses it, naming what the version lacks, rather than
+                // reporting a success the driver then rejects.
+                EXPECT_FALSE(t.ok) << "translates now: remove it from expected_failures.txt";
+                EXPECT_NE(t.printed.find(" has no "), std::string::npos) << t.printed;
+                continue;
+            }
             ASSERT_TRUE(t.ok) << t.printed;
             std::string glslangLog, mesaLog;
             bool glslang = GlslangAccepts(t.glsl, "frag", &glslangLog);
             GLuint linked = lumora::test::buildProgram(PresetVertexShader(version, program.warp).c_str(),
                                                        t.glsl.c_str(), &mesaLog);
             if (linked != 0) glDeleteProgram(linked);
-            if (ExpectedToFail(version, program.file)) {
-                EXPECT_FALSE(glslang && linked != 0) << "compiles now: remove it from expected_failures.txt";
-                continue;
-            }
             EXPECT_TRUE(glslang) << glslangLog << t.glsl;
             EXPECT_NE(linked, 0u) << mesaLog << t.glsl;
         }

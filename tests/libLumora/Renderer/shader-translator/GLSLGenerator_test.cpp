@@ -86,10 +86,15 @@ TEST(GLSLGenerator, PreambleAndHelpersPerVersionAndTarget)
             Translation t = Translate(fragment ? kEveryHelperFragment : kEveryHelperVertex, version, target,
                                       fragment ? "PS" : "VS", options);
             ASSERT_TRUE(t.parsed) << t.printed;
-            EXPECT_TRUE(t.ok) << t.printed;
             ExpectGolden(name, Preamble(t.glsl));
-            // The whole program compiles, except where the version lacks 3D textures.
-            if (fragment && version == GLSLGenerator::Version_100_ES) continue;
+            // The whole program compiles, except where the version lacks 3D textures: that
+            // one is written all the same but reported.
+            if (fragment && version == GLSLGenerator::Version_100_ES) {
+                EXPECT_FALSE(t.ok);
+                EXPECT_EQ(t.printed, "GLSL ES 1.00 has no 3D textures");
+                continue;
+            }
+            EXPECT_TRUE(t.ok) << t.printed;
             std::string log;
             EXPECT_TRUE(GlslangAccepts(t.glsl, fragment ? "frag" : "vert", &log)) << log << t.glsl;
         }
@@ -303,6 +308,33 @@ TEST(GLSLGenerator, ReportsErrors)
         {"float4 PS() : COLOR { float2x2 m = {1.0, 2.0, 3.0, 4.0, 5.0}; return m._m00; }\n", "PS",
          "Too many elements in constructor of mat2"},
     };
+    const struct {
+        const char* hlsl;
+        Version version;
+        const char* message;
+    } limits[] = {
+        {"float4 PS() : COLOR { float4x3 m = 1; return m._m00; }\n", GLSLGenerator::Version_110,
+         "GLSL 1.10 has no non-square matrices"},
+        {"float4 PS() : COLOR { uint u = 1; return u; }\n", GLSLGenerator::Version_120, "GLSL 1.20 has no unsigned integers"},
+        {"sampler3D v;\nfloat4 PS() : COLOR { return tex3D(v, 0.5); }\n", GLSLGenerator::Version_100_ES,
+         "GLSL ES 1.00 has no 3D textures"},
+        {"float4 PS() : COLOR { float a[2] = {1, 2}; return a[0]; }\n", GLSLGenerator::Version_100_ES,
+         "GLSL ES 1.00 has no array constructors"},
+        {"cbuffer B { float4 c; };\nfloat4 PS() : COLOR { return c; }\n", GLSLGenerator::Version_120,
+         "GLSL 1.20 has no uniform blocks"},
+        {"float4 PS() : COLOR { int i = 6; return i & 3; }\n", GLSLGenerator::Version_120,
+         "GLSL 1.20 has no bitwise operators"},
+        {"float4 PS() : COLOR { int2 k = 2; return saturate(k).x; }\n", GLSLGenerator::Version_110,
+         "GLSL 1.10 has no integer clamp (saturate of an int)"},
+    };
+    for (const auto& c : limits) {
+        SCOPED_TRACE(c.message);
+        Translation t = Translate(c.hlsl, c.version);
+        ASSERT_TRUE(t.parsed) << t.printed;
+        EXPECT_FALSE(t.ok);
+        EXPECT_EQ(t.printed, c.message);
+        EXPECT_TRUE(Translate(c.hlsl, GLSLGenerator::Version_330).ok); // which has them all
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         Translation t = Translate(c.hlsl, GLSLGenerator::Version_330, GLSLGenerator::Target_FragmentShader, c.entry);
