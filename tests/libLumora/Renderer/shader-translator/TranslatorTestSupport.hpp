@@ -14,7 +14,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -102,30 +101,10 @@ inline bool PrepareShaderBody(const std::string& body, bool warp, std::string& o
     std::string program;
     if (!corpus::WrapPresetBody(body, warp, program)) return false;
 
-    std::set<std::string> samplers = {"main",     "fc_main",       "pc_main",  "fw_main",  "pw_main",
-                                      "noise_lq", "noise_lq_lite", "noise_mq", "noise_hq", "noisevol_lq",
-                                      "noisevol_hq", "blur1",      "blur2",    "blur3"};
-    for (size_t at = program.find("sampler_"); at != std::string::npos; at = program.find("sampler_", at + 8)) {
-        size_t end = program.find_first_of("\n\r ),;", at + 8);
-        if (end == std::string::npos) continue;
-        samplers.insert(program.substr(at + 8, end - at - 8));
-    }
-
     std::string full = ReadFile(DataPath("shader-translator/preset_header.hlsl")) + program;
     std::string preprocessed;
     if (!Preprocess(full, preprocessed)) return false;
-    for (const char* pattern : {"sampler(2D|3D|)(\\s+|\\().*", "float4\\s+texsize_.*"}) {
-        std::smatch match;
-        while (std::regex_search(preprocessed, match, std::regex(pattern)))
-            preprocessed.erase(static_cast<size_t>(match.position(0)), static_cast<size_t>(match.length(0)));
-    }
-    std::string declarations;
-    for (const std::string& name : samplers) {
-        bool volume = name.rfind("noisevol", 0) == 0;
-        declarations += std::string("uniform ") + (volume ? "sampler3D" : "sampler2D") + " sampler_" + name + ";\n";
-    }
-    for (const std::string& name : samplers) declarations += "uniform float4 texsize_" + name + ";\n";
-    out = declarations + preprocessed;
+    out = corpus::ReplaceSamplerDeclarations(program, preprocessed);
     return true;
 }
 
