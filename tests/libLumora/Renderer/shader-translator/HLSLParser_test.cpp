@@ -162,6 +162,8 @@ TEST(HLSLParser, RejectsUnusableExpressions)
         "x = {1, 2}",        // brace lists only initialise declarations
         "frobnicate(1)",
         "sin(a, b, c, a, b)",
+        "fixed4 c = 1",      // Cg's fixed types are not HLSL
+        "cross(v2, v3)",     // a shorter vector fills no parameter
     };
     for (const char* c : cases) {
         SCOPED_TRACE(c);
