@@ -110,6 +110,9 @@ private:
     void OutputLiteral(HLSLLiteralExpression* literal);
     void OutputBinaryExpression(HLSLBinaryExpression* binary);
     void OutputConditional(HLSLConditionalExpression* conditional);
+    // An assignment to a matrix row, components of one, or several matrix elements, written
+    // element by element; false when left is none of those.
+    bool OutputMatrixElementsAssignment(HLSLExpression* left, HLSLBinaryOp op, HLSLExpression* right);
     void OutputMemberAccess(HLSLMemberAccess* access);
     void OutputFunctionCall(HLSLFunctionCall* call);
     // GLSL passes out and inout arguments only as variables of the parameter's exact type:

@@ -28,9 +28,69 @@ int ElementCount(HLSLBaseType type)
 
 bool IsVectorOrMatrix(HLSLBaseType type) { return IsVectorType(type) || IsMatrixType(type); }
 
+// The elements a matrix swizzle names (at most four), as zero-based rows and columns.
+int MatrixSwizzleElements(const char* field, int rows[4], int columns[4])
+{
+    int count = 0;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (const char* n = field; count < 4;) {
+        if (n[0] == '_' && n[1] == 'm' && digit(n[2]) && digit(n[3])) {
+            rows[count] = n[2] - '0';
+            columns[count] = n[3] - '0';
+            n += 4;
+        } else if (n[0] == '_' && digit(n[1]) && digit(n[2])) {
+            rows[count] = n[1] - '1';
+            columns[count] = n[2] - '1';
+            n += 3;
+        } else {
+            break;
+        }
+        ++count;
+    }
+    return count;
+}
+
+int SwizzleComponent(char c)
+{
+    switch (c) {
+    case 'x': case 'r': return 0;
+    case 'y': case 'g': return 1;
+    case 'z': case 'b': return 2;
+    default: return 3;
+    }
+}
+
+bool IsMatrixRow(const HLSLExpression* expression)
+{
+    if (expression->nodeType != HLSLNodeType_ArrayAccess) return false;
+    const HLSLType& type = static_cast<const HLSLArrayAccess*>(expression)->array->expressionType;
+    return !type.array && IsMatrixType(type.baseType);
+}
+
+// A target GLSL cannot assign to as written: a matrix row (a column-wise vector there),
+// components of a row, several matrix elements at once.
+bool IsMatrixElementsTarget(const HLSLExpression* expression)
+{
+    if (IsMatrixRow(expression)) return true;
+    if (expression->nodeType != HLSLNodeType_MemberAccess) return false;
+    const HLSLMemberAccess* access = static_cast<const HLSLMemberAccess*>(expression);
+    if (IsMatrixRow(access->object)) return true;
+    int rows[4], columns[4];
+    return IsMatrixType(access->object->expressionType.baseType) &&
+           MatrixSwizzleElements(access->field, rows, columns) > 1;
+}
+
 bool IsOutput(const HLSLArgument* parameter)
 {
     return parameter->modifier == HLSLArgumentModifier_Out || parameter->modifier == HLSLArgumentModifier_Inout;
+}
+
+// An out or inout argument GLSL cannot pass as it is: of another type, or not a variable
+// there.
+bool NeedsTemporary(const HLSLExpression* argument, const HLSLArgument* parameter)
+{
+    return IsOutput(parameter) &&
+           (argument->expressionType.baseType != parameter->type.baseType || IsMatrixElementsTarget(argument));
 }
 
 // Every call with an out or inout argument whose type is not the parameter's own.
@@ -41,7 +101,7 @@ public:
         const HLSLArgument* parameter = node->function != nullptr ? node->function->argument : nullptr;
         for (HLSLExpression* argument = node->argument; argument != nullptr && parameter != nullptr;
              argument = argument->nextExpression, parameter = parameter->nextArgument) {
-            if (IsOutput(parameter) && argument->expressionType.baseType != parameter->type.baseType) {
+            if (NeedsTemporary(argument, parameter)) {
                 calls.push_back(node);
                 break;
             }
@@ -347,6 +407,8 @@ void GLSLGenerator::OutputBinaryExpression(HLSLBinaryExpression* binary)
         return;
     }
 
+    if (IsAssignOp(op) && OutputMatrixElementsAssignment(left, op, right)) return;
+
     const char* text = "?";
     switch (op) {
     case HLSLBinaryOp_And: text = " && "; break;
@@ -414,6 +476,54 @@ void GLSLGenerator::OutputBinaryExpression(HLSLBinaryExpression* binary)
     m_writer.Write(")");
 }
 
+bool GLSLGenerator::OutputMatrixElementsAssignment(HLSLExpression* left, HLSLBinaryOp op, HLSLExpression* right)
+{
+    // Each element is assigned its own component of the value, written once per element.
+    if (!IsMatrixElementsTarget(left)) return false;
+    HLSLExpression* matrix = nullptr;
+    HLSLExpression* row = nullptr; // the row index, or null for fixed elements
+    int rows[4], columns[4];
+    int count = 0;
+    if (IsMatrixRow(left)) {
+        HLSLArrayAccess* access = static_cast<HLSLArrayAccess*>(left);
+        matrix = access->array;
+        row = access->index;
+        count = baseTypeDescriptions[matrix->expressionType.baseType].height;
+        for (int i = 0; i < count; ++i) columns[i] = i;
+    } else if (left->nodeType == HLSLNodeType_MemberAccess) {
+        HLSLMemberAccess* access = static_cast<HLSLMemberAccess*>(left);
+        if (IsMatrixRow(access->object)) {
+            matrix = static_cast<HLSLArrayAccess*>(access->object)->array;
+            row = static_cast<HLSLArrayAccess*>(access->object)->index;
+            for (const char* c = access->field; *c != 0 && count < 4; ++c) columns[count++] = SwizzleComponent(*c);
+        } else {
+            matrix = access->object;
+            count = MatrixSwizzleElements(access->field, rows, columns);
+        }
+    }
+
+    static const char* const texts[] = {" = ", " += ", " -= ", " *= ", " /= "};
+    const char* text = texts[op - HLSLBinaryOp_Assign];
+    const HLSLType& valueType = left->expressionType;
+    const HLSLType indexType(HLSLBaseType_Int);
+    m_writer.Write("(");
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) m_writer.Write(", ");
+        m_writer.Write("(");
+        OutputExpression(matrix);
+        m_writer.Write(")[%d][", columns[i]);
+        if (row != nullptr) OutputExpression(row, row->expressionType.baseType == HLSLBaseType_Float ? &indexType : nullptr);
+        else m_writer.Write("%d", rows[i]);
+        m_writer.Write("]%s", text);
+        m_writer.Write("(");
+        OutputExpression(right, &valueType);
+        m_writer.Write(")");
+        if (IsVectorType(valueType.baseType)) m_writer.Write(".%c", "xyzw"[i]);
+    }
+    m_writer.Write(")");
+    return true;
+}
+
 void GLSLGenerator::OutputConditional(HLSLConditionalExpression* conditional)
 {
     // Both branches take the conditional's own type, so mixed int and float parts agree.
@@ -471,22 +581,7 @@ void GLSLGenerator::OutputMemberAccess(HLSLMemberAccess* access)
     // _m01 (zero-based) or _12 (one-based) names row 0, column 1: GLSL's [1][0]. Several
     // of them make a vector of those elements.
     int rows[4], columns[4];
-    int count = 0;
-    for (const char* n = access->field; count < 4;) {
-        auto digit = [](char c) { return c >= '0' && c <= '9'; };
-        if (n[0] == '_' && n[1] == 'm' && digit(n[2]) && digit(n[3])) {
-            rows[count] = n[2] - '0';
-            columns[count] = n[3] - '0';
-            n += 4;
-        } else if (n[0] == '_' && digit(n[1]) && digit(n[2])) {
-            rows[count] = n[1] - '1';
-            columns[count] = n[2] - '1';
-            n += 3;
-        } else {
-            break;
-        }
-        ++count;
-    }
+    const int count = MatrixSwizzleElements(access->field, rows, columns);
     if (count > 1) m_writer.Write("vec%d(", count);
     for (int i = 0; i < count; ++i) {
         if (i > 0) m_writer.Write(", ");
@@ -597,8 +692,7 @@ void GLSLGenerator::DeclareOutArgumentTemporaries(int indent, HLSLExpression* ex
         const HLSLArgument* parameter = call->function->argument;
         for (HLSLExpression* argument = call->argument; argument != nullptr && parameter != nullptr;
              argument = argument->nextExpression, parameter = parameter->nextArgument) {
-            if (IsOutput(parameter) && argument->expressionType.baseType != parameter->type.baseType)
-                m_outArgumentTemporaries[argument] = declare(parameter->type);
+            if (NeedsTemporary(argument, parameter)) m_outArgumentTemporaries[argument] = declare(parameter->type);
         }
         if (call->function->returnType.baseType != HLSLBaseType_Void)
             m_callResultTemporaries[call] = declare(call->function->returnType);
@@ -654,9 +748,10 @@ bool GLSLGenerator::OutputCallWithTemporaries(HLSLFunctionCall* call, const char
          argument = argument->nextExpression, parameter = parameter->nextArgument) {
         if (m_outArgumentTemporaries.count(argument) == 0) continue;
         m_writer.Write(", ");
+        HLSLIdentifierExpression back = temporary(argument, parameter->type);
+        if (OutputMatrixElementsAssignment(argument, HLSLBinaryOp_Assign, &back)) continue;
         OutputExpression(argument);
         m_writer.Write(" = ");
-        HLSLIdentifierExpression back = temporary(argument, parameter->type);
         OutputExpression(&back, &argument->expressionType);
     }
     if (result != m_callResultTemporaries.end()) m_writer.Write(", %s", result->second.c_str());
