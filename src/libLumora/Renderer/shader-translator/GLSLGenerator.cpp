@@ -5,6 +5,7 @@
 
 #include "Renderer/shader-translator/GLSLReservedWords.hpp"
 
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
@@ -109,13 +110,22 @@ void GLSLGenerator::ChooseReservedWordRenames()
 {
     // Only names the program uses need one; each takes the reserved word and a number.
     m_reservedWordRenames.clear();
+    // A name GLSL cannot spell at all (HLSL's words may start with a digit or hold signs
+    // such as $; gl_ starts GLSL's own) takes "name" and a number.
+    auto spellable = [](const char* word) {
+        if (std::strncmp(word, "gl_", 3) == 0 || !(std::isalpha(static_cast<unsigned char>(word[0])) || word[0] == '_'))
+            return false;
+        for (const char* c = word; *c != 0; ++c)
+            if (!(std::isalnum(static_cast<unsigned char>(*c)) || *c == '_')) return false;
+        return true;
+    };
     std::vector<const char*> used;
     const Array<const char*>& pool = m_tree->GetStringPool().stringArray;
     for (int i = 0; i < pool.GetSize(); ++i)
-        if (IsGlslReservedWord(pool[i])) used.push_back(pool[i]);
+        if (IsGlslReservedWord(pool[i]) || !spellable(pool[i])) used.push_back(pool[i]);
     for (const char* word : used) {
         char name[s_nameSize];
-        ChooseUniqueName(word, name, s_nameSize);
+        ChooseUniqueName(spellable(word) ? word : "name", name, s_nameSize);
         m_tree->AddString(name); // taken: no later rename may choose it
         m_reservedWordRenames.emplace_back(word, name);
     }
@@ -689,7 +699,7 @@ void GLSLGenerator::OutputAttributes(HLSLFunction* entryFunction)
     }
 }
 
-void GLSLGenerator::OutputSetOutAttribute(const char* semantic, const char* resultName)
+void GLSLGenerator::OutputSetOutAttribute(const char* semantic, const char* resultName, const HLSLType& type)
 {
     int outputIndex = -1;
     const char* builtInSemantic = GetBuiltInSemantic(semantic, AttributeModifier_Out, &outputIndex);
@@ -705,7 +715,19 @@ void GLSLGenerator::OutputSetOutAttribute(const char* semantic, const char* resu
         } else if (String_Equal(builtInSemantic, "gl_FragDepth")) {
             m_writer.WriteLine(1, "%s = clamp(float(%s), 0.0, 1.0);", builtInSemantic, resultName);
         } else if (outputIndex >= 0) {
-            m_writer.WriteLine(1, "%s[%d] = %s;", builtInSemantic, outputIndex, resultName);
+            // A colour target takes a vec4: a scalar fills it, a shorter vector is padded.
+            const BaseTypeDescription& d = baseTypeDescriptions[type.baseType];
+            if (type.baseType == HLSLBaseType_Float4) {
+                m_writer.WriteLine(1, "%s[%d] = %s;", builtInSemantic, outputIndex, resultName);
+            } else if (!type.array && (IsScalarType(type.baseType) || IsVectorType(type.baseType))) {
+                std::string padding;
+                for (int i = d.numComponents; i < 4 && d.numComponents > 1; ++i) padding += ", 0.0";
+                const char* floats = GetTypeName(HLSLType(static_cast<HLSLBaseType>(HLSLBaseType_Float + d.numComponents - 1)));
+                m_writer.WriteLine(1, "%s[%d] = vec4(%s(%s)%s);", builtInSemantic, outputIndex, floats, resultName,
+                                   padding.c_str());
+            } else {
+                Error("Colour output %s must be a scalar or a vector", semantic);
+            }
         } else {
             m_writer.WriteLine(1, "%s = %s;", builtInSemantic, resultName);
         }
@@ -766,7 +788,7 @@ void GLSLGenerator::OutputEntryCaller(HLSLFunction* entryFunction)
 
     for (HLSLArgument* argument = entryFunction->argument; argument != nullptr; argument = argument->nextArgument)
         if (argument->modifier == HLSLArgumentModifier_Out && argument->semantic != nullptr)
-            OutputSetOutAttribute(argument->semantic, GetSafeIdentifierName(argument->name));
+            OutputSetOutAttribute(argument->semantic, GetSafeIdentifierName(argument->name), argument->type);
 
     if (entryFunction->returnType.baseType == HLSLBaseType_UserDefined) {
         HLSLStruct* structure = m_tree->FindGlobalStruct(entryFunction->returnType.typeName);
@@ -774,11 +796,11 @@ void GLSLGenerator::OutputEntryCaller(HLSLFunction* entryFunction)
             for (HLSLStructField* field = structure->field; field != nullptr; field = field->nextField) {
                 if (field->semantic == nullptr) continue;
                 std::string source = std::string("result.") + GetSafeIdentifierName(field->name);
-                OutputSetOutAttribute(field->semantic, source.c_str());
+                OutputSetOutAttribute(field->semantic, source.c_str(), field->type);
             }
         }
     } else if (entryFunction->semantic != nullptr) {
-        OutputSetOutAttribute(entryFunction->semantic, "result");
+        OutputSetOutAttribute(entryFunction->semantic, "result", entryFunction->returnType);
     }
 
     m_writer.WriteLine(0, "}");

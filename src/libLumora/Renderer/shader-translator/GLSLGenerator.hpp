@@ -71,7 +71,7 @@ private:
     const char* GetAttribQualifier(AttributeModifier modifier) const;
     void OutputAttribute(const HLSLType& type, const char* semantic, AttributeModifier modifier);
     void OutputAttributes(HLSLFunction* entryFunction);
-    void OutputSetOutAttribute(const char* semantic, const char* resultName);
+    void OutputSetOutAttribute(const char* semantic, const char* resultName, const HLSLType& type);
     void OutputEntryCaller(HLSLFunction* entryFunction);
     const char* MatrixCtorName(const matrixCtor& form) const; // null when not among the forms
 

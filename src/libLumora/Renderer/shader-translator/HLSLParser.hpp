@@ -114,6 +114,9 @@ private:
     bool ParsePrimaryExpression(HLSLExpression*& expression, bool& postfix);
     bool ParsePostfixOperators(HLSLExpression*& expression);
     bool ParsePartialConstructor(HLSLExpression*& expression, HLSLBaseType type, const char* typeName);
+    // A numeric constructor takes numeric values that fill it (one scalar fills all), the
+    // last one possibly in part; false with the error otherwise.
+    bool CheckConstructorArguments(const HLSLConstructorExpression* constructor);
     bool ParseExpressionList(int endToken, bool allowEmptyEnd, HLSLExpression*& firstExpression, int& numExpressions);
     bool AcceptAssign(HLSLBinaryOp& binaryOp);
     bool AcceptBinaryOperator(int priority, HLSLBinaryOp& binaryOp);

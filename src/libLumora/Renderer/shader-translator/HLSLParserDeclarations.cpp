@@ -9,6 +9,31 @@ namespace Vx {
 
 namespace {
 
+bool ContainsReturn(const HLSLStatement* statement)
+{
+    for (; statement != nullptr; statement = statement->nextStatement) {
+        switch (statement->nodeType) {
+        case HLSLNodeType_ReturnStatement: return true;
+        case HLSLNodeType_BlockStatement:
+            if (ContainsReturn(static_cast<const HLSLBlockStatement*>(statement)->statement)) return true;
+            break;
+        case HLSLNodeType_IfStatement: {
+            const HLSLIfStatement* ifStatement = static_cast<const HLSLIfStatement*>(statement);
+            if (ContainsReturn(ifStatement->statement) || ContainsReturn(ifStatement->elseStatement)) return true;
+            break;
+        }
+        case HLSLNodeType_ForStatement:
+            if (ContainsReturn(static_cast<const HLSLForStatement*>(statement)->statement)) return true;
+            break;
+        case HLSLNodeType_WhileStatement:
+            if (ContainsReturn(static_cast<const HLSLWhileStatement*>(statement)->statement)) return true;
+            break;
+        default: break;
+        }
+    }
+    return false;
+}
+
 bool IsInterpolationWord(const char* word)
 {
     return String_Equal(word, "linear") || String_Equal(word, "centroid") || String_Equal(word, "nointerpolation") ||
@@ -285,6 +310,10 @@ bool HLSLParser::ParseFunctionOrGlobals(HLSLStatement*& statement, HLSLAttribute
         if (!Expect('{')) return false;
         m_definedFunctions.PushBack(function);
         if (!ParseBlock(function->statement, function->returnType)) return false;
+        if (function->returnType.baseType != HLSLBaseType_Void && !ContainsReturn(function->statement)) {
+            m_tokenizer.Error("Function '%s' never returns a value", function->name);
+            return false;
+        }
         EndScope();
         statement = function;
         return true;

@@ -462,6 +462,12 @@ bool HLSLParser::ParseTerminalExpression(HLSLExpression*& expression)
         bool postfix = true;
         ok = ParsePrimaryExpression(expression, postfix);
         if (ok && postfix) ok = ParsePostfixOperators(expression);
+        if (ok && expression->nodeType == HLSLNodeType_IdentifierExpression &&
+            expression->expressionType.baseType == HLSLBaseType_Unknown) {
+            // A function's name that no call follows has no value.
+            m_tokenizer.Error("Function '%s' used as a value", static_cast<HLSLIdentifierExpression*>(expression)->name);
+            ok = false;
+        }
     }
     LeaveNesting();
     return ok;
@@ -488,7 +494,16 @@ bool HLSLParser::ParsePrimaryExpression(HLSLExpression*& expression, bool& postf
             cast->expressionType = type;
             expression = cast;
             postfix = false;
-            return Expect(')') && ParseTerminalExpression(cast->expression);
+            if (!Expect(')') || !ParseTerminalExpression(cast->expression)) return false;
+            // A cast may drop values but not invent them: float4 from a float2 is no cast.
+            const HLSLType& from = cast->expression->expressionType;
+            if (IsNumeric(from.baseType) && IsNumeric(type.baseType) && Describe(from.baseType).numDimensions > 0 &&
+                Describe(from.baseType).numComponents * Describe(from.baseType).height <
+                    Describe(type.baseType).numComponents * Describe(type.baseType).height) {
+                m_tokenizer.Error("Cannot convert from '%s' to '%s'", GetTypeName(from), GetTypeName(type));
+                return false;
+            }
+            return true;
         }
         if (m_tokenizer.HasError()) return false;
         return ParseExpression(expression) && Expect(')');
@@ -613,6 +628,33 @@ bool HLSLParser::ParsePartialConstructor(HLSLExpression*& expression, HLSLBaseTy
     constructor->expressionType = constructor->type;
     constructor->expressionType.flags = HLSLTypeFlag_Const;
     expression = constructor;
+    return CheckConstructorArguments(constructor);
+}
+
+bool HLSLParser::CheckConstructorArguments(const HLSLConstructorExpression* constructor)
+{
+    const HLSLBaseType type = constructor->type.baseType;
+    if (!IsNumeric(type)) return true;
+    // Numeric values only, enough to fill it (or one scalar for all), none wholly unused.
+    const int needed = Describe(type).numComponents * Describe(type).height;
+    int given = 0;
+    int count = 0;
+    bool unused = false;
+    for (const HLSLExpression* a = constructor->argument; a != nullptr; a = a->nextExpression, ++count) {
+        const HLSLType& argument = a->expressionType;
+        if (!IsNumeric(argument.baseType) || argument.array) {
+            m_tokenizer.Error("Cannot use a value of type '%s' in a constructor of '%s'", GetTypeName(argument),
+                              GetTypeName(constructor->type));
+            return false;
+        }
+        unused = unused || given >= needed;
+        given += Describe(argument.baseType).numComponents * Describe(argument.baseType).height;
+    }
+    bool oneScalar = count == 1 && Describe(constructor->argument->expressionType.baseType).numDimensions == 0;
+    if (unused || (given < needed && !oneScalar)) {
+        m_tokenizer.Error("Wrong number of values in constructor of '%s'", GetTypeName(constructor->type));
+        return false;
+    }
     return true;
 }
 

@@ -118,6 +118,7 @@ TEST(HLSLParser, TypesExpressions)
         {"m24[1]", "float4"},
         {"v3[0]", "float"},
         {"a + float2(1, 2).x", "float"},
+        {"a + float4(v3, a).x + float3(v4).x + float4(a).x + float2x2(v4)._m00 + float2x2(v2, v2)._m11", "float"},
         {"(float)i", "float"},
         {"sin(i)", "float"},
         {"mul(v4, m44)", "float4"},
@@ -540,6 +541,14 @@ TEST(HLSLParser, ReportsEachErrorWithItsLine)
         {"technique T {\n  pass P {", "test.fx(2) : Unexpected end of file while looking for '}'\n"},
         {"technique\n{ pass P {} }", "test.fx(2) : Syntax error: expected identifier near '{'\n"},
         {"stage\n{ }", "test.fx(2) : Syntax error: expected identifier near '{'\n"},
+        // What would otherwise reach GLSL as text no compiler takes.
+        {"float4 f(float x)\n{ return float4(x, sin); }", "test.fx(2) : Function 'sin' used as a value\n"},
+        {"float4 f(float x)\n{ return float4(x, x, x); }", "test.fx(2) : Wrong number of values in constructor of 'float4'\n"},
+        {"float2 f(float x)\n{ return float2(x, x, x); }", "test.fx(2) : Wrong number of values in constructor of 'float2'\n"},
+        {"sampler2D s;\nfloat4 f()\n{ return float4(s); }",
+         "test.fx(3) : Cannot use a value of type 'sampler2D' in a constructor of 'float4'\n"},
+        {"float4 f(float2 v)\n{ return (float4)v; }", "test.fx(2) : Cannot convert from 'float2' to 'float4'\n"},
+        {"float4 f(float x)\n{ x = 1; }", "test.fx(2) : Function 'f' never returns a value\n"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.source);
