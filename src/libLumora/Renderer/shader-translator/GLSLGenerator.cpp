@@ -5,7 +5,6 @@
 
 #include "Renderer/shader-translator/GLSLReservedWords.hpp"
 
-#include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
@@ -110,22 +109,14 @@ void GLSLGenerator::ChooseReservedWordRenames()
 {
     // Only names the program uses need one; each takes the reserved word and a number.
     m_reservedWordRenames.clear();
-    // A name GLSL cannot spell at all (HLSL's words may start with a digit or hold signs
-    // such as $; gl_ starts GLSL's own) takes "name" and a number.
-    auto spellable = [](const char* word) {
-        if (std::strncmp(word, "gl_", 3) == 0 || !(std::isalpha(static_cast<unsigned char>(word[0])) || word[0] == '_'))
-            return false;
-        for (const char* c = word; *c != 0; ++c)
-            if (!(std::isalnum(static_cast<unsigned char>(*c)) || *c == '_')) return false;
-        return true;
-    };
+    // A name GLSL cannot spell at all takes "name" and a number.
     std::vector<const char*> used;
     const Array<const char*>& pool = m_tree->GetStringPool().stringArray;
     for (int i = 0; i < pool.GetSize(); ++i)
-        if (IsGlslReservedWord(pool[i]) || !spellable(pool[i])) used.push_back(pool[i]);
+        if (IsGlslReservedWord(pool[i]) || !IsGlslIdentifier(pool[i])) used.push_back(pool[i]);
     for (const char* word : used) {
         char name[s_nameSize];
-        ChooseUniqueName(spellable(word) ? word : "name", name, s_nameSize);
+        ChooseUniqueName(IsGlslIdentifier(word) && std::strlen(word) < 48 ? word : "name", name, s_nameSize);
         m_tree->AddString(name); // taken: no later rename may choose it
         m_reservedWordRenames.emplace_back(word, name);
     }
@@ -654,6 +645,15 @@ const char* GLSLGenerator::GetBuiltInSemantic(const char* semantic, AttributeMod
     return nullptr;
 }
 
+bool GLSLGenerator::CheckSemantic(const char* semantic, const char* prefix)
+{
+    // The semantic becomes part of a variable's name that the other stage must match.
+    if (IsGlslIdentifier(semantic) && std::strlen(prefix) + std::strlen(semantic) < static_cast<size_t>(s_nameSize))
+        return true;
+    Error("Semantic %s cannot name a GLSL variable", semantic);
+    return false;
+}
+
 void GLSLGenerator::OutputAttribute(const HLSLType& type, const char* semantic, AttributeModifier modifier)
 {
     const char* qualifier = GetAttribQualifier(modifier);
@@ -663,6 +663,7 @@ void GLSLGenerator::OutputAttribute(const HLSLType& type, const char* semantic, 
         if (structure == nullptr) return;
         for (HLSLStructField* field = structure->field; field != nullptr; field = field->nextField) {
             if (field->semantic == nullptr || GetBuiltInSemantic(field->semantic, modifier) != nullptr) continue;
+            if (!CheckSemantic(field->semantic, prefix)) continue;
             char name[s_nameSize];
             String_Printf(name, s_nameSize, "%s%s", prefix, field->semantic);
             m_writer.BeginLine(0);
@@ -670,7 +671,7 @@ void GLSLGenerator::OutputAttribute(const HLSLType& type, const char* semantic, 
             OutputDeclaration(field->type, name);
             m_writer.EndLine(";");
         }
-    } else if (semantic != nullptr && GetBuiltInSemantic(semantic, modifier) == nullptr) {
+    } else if (semantic != nullptr && GetBuiltInSemantic(semantic, modifier) == nullptr && CheckSemantic(semantic, prefix)) {
         char name[s_nameSize];
         String_Printf(name, s_nameSize, "%s%s", prefix, semantic);
         m_writer.BeginLine(0);

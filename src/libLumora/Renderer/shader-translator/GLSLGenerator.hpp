@@ -69,6 +69,8 @@ private:
     void OutputMatrixCtors();
     const char* GetBuiltInSemantic(const char* semantic, AttributeModifier modifier, int* outputIndex = nullptr);
     const char* GetAttribQualifier(AttributeModifier modifier) const;
+    // False (reported) for a semantic that cannot be part of a GLSL name.
+    bool CheckSemantic(const char* semantic, const char* prefix);
     void OutputAttribute(const HLSLType& type, const char* semantic, AttributeModifier modifier);
     void OutputAttributes(HLSLFunction* entryFunction);
     void OutputSetOutAttribute(const char* semantic, const char* resultName, const HLSLType& type);

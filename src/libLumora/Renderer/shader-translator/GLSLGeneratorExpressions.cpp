@@ -249,6 +249,13 @@ void GLSLGenerator::OutputExpressionBody(HLSLExpression* expression, const HLSLT
         case HLSLUnaryOp_BitNot: op = "~"; break;
         }
         const HLSLType* operandType = unary->unaryOp == HLSLUnaryOp_Not ? &unary->expressionType : nullptr;
+        if (unary->unaryOp == HLSLUnaryOp_Not && IsVectorType(unary->expressionType.baseType)) {
+            // GLSL's ! takes one bool; not() a bool vector.
+            m_writer.Write("not(");
+            OutputExpression(unary->expression, operandType);
+            m_writer.Write(")");
+            return;
+        }
         m_writer.Write("(");
         if (!post) m_writer.Write("%s", op);
         OutputExpression(unary->expression, operandType);

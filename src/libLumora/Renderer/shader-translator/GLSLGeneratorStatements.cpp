@@ -315,6 +315,8 @@ void GLSLGenerator::OutputDeclarationAssignment(HLSLDeclaration* declaration)
     }
     m_writer.Write("%s( ", GetTypeName(type));
     OutputExpressionList(first);
+    // A shorter vector is padded with zeros, as in an assignment.
+    if (first != nullptr && first->nextExpression == nullptr) CompleteConstructorArguments(first, type.baseType);
     m_writer.Write(" )");
 }
 

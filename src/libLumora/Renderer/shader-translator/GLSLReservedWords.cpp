@@ -1,6 +1,7 @@
 // The table behind IsGlslReservedWord, looked up through a hash set built once.
 #include "Renderer/shader-translator/GLSLReservedWords.hpp"
 
+#include <cstring>
 #include <string_view>
 #include <unordered_set>
 
@@ -43,6 +44,15 @@ const char* const kReservedWords[] = {
 };
 
 } // namespace
+
+bool IsGlslIdentifier(const char* name)
+{
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    if (name == nullptr || !letter(name[0]) || std::strncmp(name, "gl_", 3) == 0) return false;
+    for (const char* c = name; *c != 0; ++c)
+        if (!letter(*c) && !(*c >= '0' && *c <= '9')) return false;
+    return true;
+}
 
 bool IsGlslReservedWord(const char* name)
 {

@@ -7,4 +7,9 @@ namespace Vx {
 
 bool IsGlslReservedWord(const char* name);
 
+// Whether GLSL can spell name as an identifier of the program's own: a letter or an
+// underscore, then letters, digits and underscores, and not GLSL's gl_ prefix (HLSL's words
+// may start with a digit or hold signs such as $).
+bool IsGlslIdentifier(const char* name);
+
 } // namespace Vx

@@ -73,6 +73,8 @@ private:
 
     // Top level, declarations and statements (HLSLParserDeclarations.cpp).
     bool ParseTopLevel(HLSLStatement*& statement);
+    // After the last statement: a function declared but never defined may not be called.
+    bool CheckDeclaredFunctions();
     bool ParseStruct(HLSLStatement*& statement, const char* fileName, int line);
     bool ParseBuffer(HLSLStatement*& statement, const char* fileName, int line);
     bool ParseFunctionOrGlobals(HLSLStatement*& statement, HLSLAttribute* attributes, bool& found, bool& isFunction);
@@ -124,6 +126,8 @@ private:
     bool AcceptType(bool allowVoid, HLSLType& type);
     bool GetMemberType(const HLSLType& objectType, HLSLMemberAccess* memberAccess);
     bool CheckTypeCast(const HLSLType& srcType, const HLSLType& dstType);
+    // The target of an assignment, increment or out argument must name writable storage.
+    bool CheckAssignable(const HLSLExpression* expression);
     bool TypeBinaryExpression(HLSLBinaryExpression* binary);
     bool TypeUnaryExpression(HLSLUnaryExpression* unary);
     bool ParseAssignmentTail(HLSLExpression*& expression);

@@ -4,10 +4,24 @@
 
 #include "Renderer/shader-translator/HLSLIntrinsics.hpp"
 #include "Renderer/shader-translator/HLSLParser.hpp"
+#include "Renderer/shader-translator/HLSLTreeVisitor.hpp"
 
 namespace Vx {
 
 namespace {
+
+// Whether a call anywhere resolves to function.
+class CallsVisitor : public HLSLTreeVisitor {
+public:
+    explicit CallsVisitor(const HLSLFunction* function_) : function(function_) {}
+    void VisitFunctionCall(HLSLFunctionCall* node) override
+    {
+        found = found || node->function == function;
+        HLSLTreeVisitor::VisitFunctionCall(node);
+    }
+    const HLSLFunction* function;
+    bool found = false;
+};
 
 bool ContainsReturn(const HLSLStatement* statement)
 {
@@ -169,7 +183,27 @@ bool HLSLParser::Parse(const char* fileName, const char* text, size_t length)
         last = statement;
         while (last->nextStatement != nullptr) last = last->nextStatement;
     }
-    return !m_tokenizer.HasError();
+    return !m_tokenizer.HasError() && CheckDeclaredFunctions();
+}
+
+bool HLSLParser::CheckDeclaredFunctions()
+{
+    // A function declared but never defined: a call to it could not link; otherwise its
+    // declaration is left out of the output.
+    for (int i = 0; i < m_functions.GetSize(); ++i) {
+        HLSLFunction* function = m_functions[i];
+        bool defined = function->statement != nullptr || function->forward != nullptr;
+        for (int j = 0; j < m_definedFunctions.GetSize() && !defined; ++j) defined = m_definedFunctions[j] == function;
+        if (defined) continue;
+        CallsVisitor calls(function);
+        calls.VisitRoot(m_tree->GetRoot());
+        if (calls.found) {
+            m_tokenizer.Error("Function '%s' is called but never defined", function->name);
+            return false;
+        }
+        function->hidden = true;
+    }
+    return true;
 }
 
 bool HLSLParser::ParseTopLevel(HLSLStatement*& statement)
@@ -439,7 +473,9 @@ bool HLSLParser::ParseDeclarationAssignment(HLSLDeclaration* declaration)
         return ParseInitializerList(declaration->type, declaration->assignment, last, 0);
     }
     if (IsSamplerType(declaration->type.baseType)) return ParseSamplerState(declaration->assignment);
-    return ParseExpression(declaration->assignment);
+    // An initialiser converts to the declared type as an assigned value does.
+    return ParseExpression(declaration->assignment) &&
+           CheckTypeCast(declaration->assignment->expressionType, declaration->type);
 }
 
 bool HLSLParser::ParseInitializerList(const HLSLType& type, HLSLExpression*& first, HLSLExpression*& last, int depth)

@@ -305,6 +305,8 @@ TEST(GLSLGenerator, ReportsErrors)
         {"void PS(out float4 c : COLOR, out float4 t : TEXCOORD1) { c = 1.0; t = 0.0; }\n", "PS",
          "Output attribute TEXCOORD1 does not map to any built-ins"},
         {"void PS(float4 p : TEXCOORD0) { }\n", "PS", "Fragment shader must output a color"},
+        {"float4 PS(float4 p : TEX$COORD0) : COLOR { return p; }\n", "PS", "Semantic TEX$COORD0 cannot name a GLSL variable"},
+        {"float3x3 PS() : COLOR { return 1; }\n", "PS", "Colour output COLOR must be a scalar or a vector"},
         {"float4 PS() : COLOR { float2x2 m = {1.0, 2.0, 3.0, 4.0, 5.0}; return m._m00; }\n", "PS",
          "Too many elements in constructor of mat2"},
     };

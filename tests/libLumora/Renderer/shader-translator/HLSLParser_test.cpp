@@ -109,10 +109,11 @@ TEST(HLSLParser, TypesExpressions)
         {"m44._m00", "float"},
         {"m43._41_42_43", "float3"},
         {"m24._12_24", "float2"},
-        {"v2.xyzw", "float4"},
-        {"v2.rgba", "float4"},
+        {"v4.xyzw", "float4"},
+        {"v4.rgba", "float4"},
         {"v2.xg", "float2"},
-        {"v2.z", "float"},
+        {"v3.z", "float"},
+        {"a.xxx", "float3"},
         {"i2.x", "int"},
         {"b3.xy", "bool2"},
         {"m24[1]", "float4"},
@@ -152,6 +153,8 @@ TEST(HLSLParser, RejectsUnusableExpressions)
         "p ? v3 : m44",      // branches without a common type
         "a[0]",              // a scalar is not indexable
         "v2.xyzwx",          // swizzle too long
+        "v2.z",              // a component the vector does not have
+        "a.y",
         "m44._00",           // 1-based without m
         "m43._14",           // column beyond a float4x3's three
         "m24._31",           // row beyond a float2x4's two
@@ -549,6 +552,19 @@ TEST(HLSLParser, ReportsEachErrorWithItsLine)
          "test.fx(3) : Cannot use a value of type 'sampler2D' in a constructor of 'float4'\n"},
         {"float4 f(float2 v)\n{ return (float4)v; }", "test.fx(2) : Cannot convert from 'float2' to 'float4'\n"},
         {"float4 f(float x)\n{ x = 1; }", "test.fx(2) : Function 'f' never returns a value\n"},
+        {"float4 f(float x)\n{ return (x + 1)++; }",
+         "test.fx(2) : Cannot assign to an expression that is not a variable (or is constant)\n"},
+        {"static const float k = 1;\nvoid f() { k = 2; }",
+         "test.fx(2) : Cannot assign to an expression that is not a variable (or is constant)\n"},
+        {"void f(float2 v)\n{ v.xx = 1; }", "test.fx(2) : Cannot assign to an expression that is not a variable (or is constant)\n"},
+        {"void g(out float y) { y = 1; }\nvoid f(float x)\n{ g(x + 1); }",
+         "test.fx(3) : Cannot assign to an expression that is not a variable (or is constant)\n"},
+        {"sampler2D s;\nvoid f(sampler2D t)\n{ s = t; }",
+         "test.fx(3) : Cannot assign to an expression that is not a variable (or is constant)\n"},
+        {"float4 f(float x)\n{ return sampler2D(x); }", "test.fx(2) : Cannot construct a value of type 'sampler2D'\n"},
+        {"struct S { float a; };\nvoid f(float4 v)\n{ S s = v; }", "test.fx(3) : Cannot implicitly convert from 'float4' to 'S'\n"},
+        {"void f(float2x2 m)\n{ float3x3 n = m; }", "test.fx(2) : Cannot implicitly convert from 'float2x2' to 'float3x3'\n"},
+        {"float g(float x);\nfloat f(float x)\n{ return g(x); }", "test.fx(3) : Function 'g' is called but never defined\n"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.source);
