@@ -118,12 +118,18 @@ void SetUniforms(GLuint program)
 // half precision.
 float Tolerance(Version version) { return version == GLSLGenerator::Version_300_ES ? 1e-3f : 1e-5f; }
 
+// Unit 0 a 2D and unit 1 a 3D texture whose levels hold known values.
+void AddLevelTextures(FloatTarget& target)
+{
+    target.MakeLevelTexture(GL_TEXTURE_2D, 0, Level2D);
+    target.MakeLevelTexture(GL_TEXTURE_3D, 1, Level3D);
+}
+
 void CheckCases(Version version)
 {
     FloatTarget target;
     ASSERT_TRUE(target.complete());
-    target.MakeLevelTexture(GL_TEXTURE_2D, 0, Level2D);
-    target.MakeLevelTexture(GL_TEXTURE_3D, 1, Level3D);
+    AddLevelTextures(target);
     for (const PixelCase& c : kCases) {
         SCOPED_TRACE(c.what);
         Translation t = Translate(c.hlsl, version);
@@ -135,36 +141,13 @@ void CheckCases(Version version)
     }
 }
 
-} // namespace
-
-TEST(GeneratedGlslPixels, FollowHlslRulesOnGlsl120)
-{
-    GlContext context(GlProfile::Compat21, 16, 16); // first context of this process
-    CheckCases(GLSLGenerator::Version_120);
-}
-
-TEST(GeneratedGlslPixels, FollowHlslRulesOnGlsl330)
-{
-    GlContext context(GlProfile::Core33, 16, 16);
-    CheckCases(GLSLGenerator::Version_330);
-}
-
-TEST(GeneratedGlslPixels, FollowHlslRulesOnGlslEs300)
-{
-    GlContext context(GlProfile::Gles3, 16, 16);
-    CheckCases(GLSLGenerator::Version_300_ES);
-}
-
-namespace {
-
 // Every corpus program with pixel lines, translated for version (unless the version is
 // expected to fail it), drawn with its uniforms and compared texel by texel.
 void CheckCorpusPixels(Version version)
 {
     FloatTarget target;
     ASSERT_TRUE(target.complete());
-    target.MakeLevelTexture(GL_TEXTURE_2D, 0, Level2D);
-    target.MakeLevelTexture(GL_TEXTURE_3D, 1, Level3D);
+    AddLevelTextures(target);
     int checked = 0;
     for (const CorpusProgram& program : LoadCorpus()) {
         CorpusExpectations expected = ReadExpectations(program.source);
@@ -186,22 +169,34 @@ void CheckCorpusPixels(Version version)
     EXPECT_GT(checked, 0);
 }
 
+// The renderer's three dialects, each test in a process of its own (a 2.1 context must
+// be the process's first).
+struct Dialect {
+    const char* name;
+    GlProfile profile;
+    Version version;
+};
+
+void PrintTo(const Dialect& dialect, std::ostream* out) { *out << dialect.name; }
+
+class GeneratedGlslPixels : public testing::TestWithParam<Dialect> {};
+
 } // namespace
 
-TEST(GeneratedGlslPixels, CorpusProgramsGiveTheirPixelsOnGlsl120)
+TEST_P(GeneratedGlslPixels, FollowHlslRules)
 {
-    GlContext context(GlProfile::Compat21, 16, 16); // first context of this process
-    CheckCorpusPixels(GLSLGenerator::Version_120);
+    GlContext context(GetParam().profile, 16, 16);
+    CheckCases(GetParam().version);
 }
 
-TEST(GeneratedGlslPixels, CorpusProgramsGiveTheirPixelsOnGlsl330)
+TEST_P(GeneratedGlslPixels, CorpusProgramsGiveTheirPixels)
 {
-    GlContext context(GlProfile::Core33, 16, 16);
-    CheckCorpusPixels(GLSLGenerator::Version_330);
+    GlContext context(GetParam().profile, 16, 16);
+    CheckCorpusPixels(GetParam().version);
 }
 
-TEST(GeneratedGlslPixels, CorpusProgramsGiveTheirPixelsOnGlslEs300)
-{
-    GlContext context(GlProfile::Gles3, 16, 16);
-    CheckCorpusPixels(GLSLGenerator::Version_300_ES);
-}
+INSTANTIATE_TEST_SUITE_P(Dialects, GeneratedGlslPixels,
+                         testing::Values(Dialect{"Glsl120", GlProfile::Compat21, GLSLGenerator::Version_120},
+                                         Dialect{"Glsl330", GlProfile::Core33, GLSLGenerator::Version_330},
+                                         Dialect{"GlslEs300", GlProfile::Gles3, GLSLGenerator::Version_300_ES}),
+                         [](const testing::TestParamInfo<Dialect>& info) { return std::string(info.param.name); });
