@@ -1,5 +1,5 @@
-// Recursive descent over the tokens of an #if condition, one function per C precedence
-// level, from the conditional operator down to unary operators and literals.
+// Evaluates the tokens of an #if condition by precedence climbing over C's binary
+// operators, with the conditional operator above them and unary operators below.
 #include "Renderer/shader-translator/HLSLPreprocessorCondition.hpp"
 
 #include <climits>
@@ -9,6 +9,16 @@
 namespace Vx {
 
 namespace {
+
+enum Operator {
+    Op_None,
+    Op_Or, Op_And, Op_BitOr, Op_BitXor, Op_BitAnd, Op_Equal, Op_NotEqual,
+    Op_Less, Op_Greater, Op_LessEqual, Op_GreaterEqual, Op_ShiftLeft, Op_ShiftRight,
+    Op_Add, Op_Sub, Op_Mul, Op_Div, Op_Mod,
+};
+
+// C's precedence, higher binds tighter; indexed by Operator.
+const int kPrecedence[] = {0, 1, 2, 3, 4, 5, 6, 6, 7, 7, 7, 7, 8, 8, 9, 9, 10, 10, 10};
 
 class ConditionEvaluator {
 public:
@@ -40,29 +50,47 @@ private:
         m_tokenizer.GetTokenName(name);
         return Failed((std::string("syntax error near '") + name + "'").c_str());
     }
-
     bool Accept(int token)
     {
         if (m_tokenizer.GetToken() != token) return false;
         m_tokenizer.Next();
         return true;
     }
-    // Two characters written together, such as the two '<' of a shift.
-    bool AcceptPair(char c)
+    // The current token and the next form a pair written together (the two '<' of a shift).
+    bool PairAhead() const
     {
-        if (m_tokenizer.GetToken() != c) return false;
         HLSLTokenizer next = m_tokenizer;
         next.Next();
-        if (next.GetToken() != c || next.GetTokenStart() != m_tokenizer.GetScanPos()) return false;
-        m_tokenizer = next;
-        m_tokenizer.Next();
-        return true;
+        return next.GetToken() == m_tokenizer.GetToken() && next.GetTokenStart() == m_tokenizer.GetScanPos();
+    }
+
+    Operator PeekOperator() const
+    {
+        switch (m_tokenizer.GetToken()) {
+        case HLSLToken_BarBar: return Op_Or;
+        case HLSLToken_AndAnd: return Op_And;
+        case '|': return Op_BitOr;
+        case '^': return Op_BitXor;
+        case '&': return Op_BitAnd;
+        case HLSLToken_EqualEqual: return Op_Equal;
+        case HLSLToken_NotEqual: return Op_NotEqual;
+        case '<': return PairAhead() ? Op_ShiftLeft : Op_Less;
+        case '>': return PairAhead() ? Op_ShiftRight : Op_Greater;
+        case HLSLToken_LessEqual: return Op_LessEqual;
+        case HLSLToken_GreaterEqual: return Op_GreaterEqual;
+        case '+': return Op_Add;
+        case '-': return Op_Sub;
+        case '*': return Op_Mul;
+        case '/': return Op_Div;
+        case '%': return Op_Mod;
+        default: return Op_None;
+        }
     }
 
     bool Conditional(long long& value)
     {
         if (++m_depth > kMaxDepth) return Failed("nesting too deep");
-        bool ok = LogicalOr(value);
+        bool ok = Binary(1, value);
         if (ok && Accept('?')) {
             long long a = 0, b = 0;
             ok = Conditional(a) && (Accept(':') || Unexpected()) && Conditional(b);
@@ -72,167 +100,70 @@ private:
         return ok;
     }
 
-    bool LogicalOr(long long& value)
-    {
-        if (!LogicalAnd(value)) return false;
-        while (Accept(HLSLToken_BarBar)) {
-            long long right = 0;
-            if (!LogicalAnd(right)) return false;
-            value = (value != 0 || right != 0) ? 1 : 0;
-        }
-        return true;
-    }
-
-    bool LogicalAnd(long long& value)
-    {
-        if (!BitOr(value)) return false;
-        while (Accept(HLSLToken_AndAnd)) {
-            long long right = 0;
-            if (!BitOr(right)) return false;
-            value = (value != 0 && right != 0) ? 1 : 0;
-        }
-        return true;
-    }
-
-    bool BitOr(long long& value)
-    {
-        if (!BitXor(value)) return false;
-        while (Accept('|')) {
-            long long right = 0;
-            if (!BitXor(right)) return false;
-            value |= right;
-        }
-        return true;
-    }
-
-    bool BitXor(long long& value)
-    {
-        if (!BitAnd(value)) return false;
-        while (Accept('^')) {
-            long long right = 0;
-            if (!BitAnd(right)) return false;
-            value ^= right;
-        }
-        return true;
-    }
-
-    bool BitAnd(long long& value)
-    {
-        if (!Equality(value)) return false;
-        while (Accept('&')) {
-            long long right = 0;
-            if (!Equality(right)) return false;
-            value &= right;
-        }
-        return true;
-    }
-
-    bool Equality(long long& value)
-    {
-        if (!Relation(value)) return false;
-        for (;;) {
-            bool equal = Accept(HLSLToken_EqualEqual);
-            if (!equal && !Accept(HLSLToken_NotEqual)) return true;
-            long long right = 0;
-            if (!Relation(right)) return false;
-            value = ((value == right) == equal) ? 1 : 0;
-        }
-    }
-
-    bool Relation(long long& value)
-    {
-        if (!Shift(value)) return false;
-        for (;;) {
-            int token = m_tokenizer.GetToken();
-            if (token != '<' && token != '>' && token != HLSLToken_LessEqual && token != HLSLToken_GreaterEqual)
-                return true;
-            if ((token == '<' || token == '>') && IsShiftAhead()) return true;
-            m_tokenizer.Next();
-            long long right = 0;
-            if (!Shift(right)) return false;
-            switch (token) {
-            case '<': value = value < right; break;
-            case '>': value = value > right; break;
-            case HLSLToken_LessEqual: value = value <= right; break;
-            default: value = value >= right; break;
-            }
-        }
-    }
-
-    bool IsShiftAhead() const
-    {
-        HLSLTokenizer next = m_tokenizer;
-        next.Next();
-        return next.GetToken() == m_tokenizer.GetToken() && next.GetTokenStart() == m_tokenizer.GetScanPos();
-    }
-
-    bool Shift(long long& value)
-    {
-        if (!Additive(value)) return false;
-        for (;;) {
-            bool left = AcceptPair('<');
-            if (!left && !AcceptPair('>')) return true;
-            long long right = 0;
-            if (!Additive(right)) return false;
-            if (right < 0 || right > 62) return Failed("shift out of range");
-            unsigned long long bits = static_cast<unsigned long long>(value);
-            value = left ? static_cast<long long>(bits << right) : value >> right;
-        }
-    }
-
-    bool Additive(long long& value)
-    {
-        if (!Multiplicative(value)) return false;
-        for (;;) {
-            bool add = Accept('+');
-            if (!add && !Accept('-')) return true;
-            long long right = 0;
-            if (!Multiplicative(right)) return false;
-            // Wraps instead of overflowing.
-            unsigned long long a = static_cast<unsigned long long>(value), b = static_cast<unsigned long long>(right);
-            value = static_cast<long long>(add ? a + b : a - b);
-        }
-    }
-
-    bool Multiplicative(long long& value)
+    bool Binary(int minPrecedence, long long& value)
     {
         if (!Unary(value)) return false;
         for (;;) {
-            int token = m_tokenizer.GetToken();
-            if (token != '*' && token != '/' && token != '%') return true;
+            Operator op = PeekOperator();
+            if (op == Op_None || kPrecedence[op] < minPrecedence) return true;
             m_tokenizer.Next();
+            if (op == Op_ShiftLeft || op == Op_ShiftRight) m_tokenizer.Next();
+            if (++m_depth > kMaxDepth) return Failed("nesting too deep");
             long long right = 0;
-            if (!Unary(right)) return false;
-            if (token == '*') {
-                unsigned long long product =
-                    static_cast<unsigned long long>(value) * static_cast<unsigned long long>(right);
-                value = static_cast<long long>(product);
-                continue;
-            }
-            if (right == 0) return Failed("division by zero");
-            if (value == LLONG_MIN && right == -1) {
-                value = token == '/' ? LLONG_MIN : 0;
-                continue;
-            }
-            value = token == '/' ? value / right : value % right;
+            bool ok = Binary(kPrecedence[op] + 1, right) && Apply(op, value, right);
+            --m_depth;
+            if (!ok) return false;
         }
+    }
+
+    // 64-bit arithmetic that wraps instead of overflowing.
+    bool Apply(Operator op, long long& value, long long right)
+    {
+        const unsigned long long a = static_cast<unsigned long long>(value), b = static_cast<unsigned long long>(right);
+        switch (op) {
+        case Op_Or: value = value != 0 || right != 0; break;
+        case Op_And: value = value != 0 && right != 0; break;
+        case Op_BitOr: value |= right; break;
+        case Op_BitXor: value ^= right; break;
+        case Op_BitAnd: value &= right; break;
+        case Op_Equal: value = value == right; break;
+        case Op_NotEqual: value = value != right; break;
+        case Op_Less: value = value < right; break;
+        case Op_Greater: value = value > right; break;
+        case Op_LessEqual: value = value <= right; break;
+        case Op_GreaterEqual: value = value >= right; break;
+        case Op_ShiftLeft:
+        case Op_ShiftRight:
+            if (right < 0 || right > 62) return Failed("shift out of range");
+            value = op == Op_ShiftLeft ? static_cast<long long>(a << right) : value >> right;
+            break;
+        case Op_Add: value = static_cast<long long>(a + b); break;
+        case Op_Sub: value = static_cast<long long>(a - b); break;
+        case Op_Mul: value = static_cast<long long>(a * b); break;
+        case Op_Div:
+        case Op_Mod:
+            if (right == 0) return Failed("division by zero");
+            if (value == LLONG_MIN && right == -1) value = op == Op_Div ? LLONG_MIN : 0;
+            else value = op == Op_Div ? value / right : value % right;
+            break;
+        case Op_None: break;
+        }
+        return true;
     }
 
     bool Unary(long long& value)
     {
         int token = m_tokenizer.GetToken();
-        if (token == '+' || token == '-' || token == '!' || token == '~') {
-            if (++m_depth > kMaxDepth) return Failed("nesting too deep");
-            m_tokenizer.Next();
-            bool ok = Unary(value);
-            --m_depth;
-            if (!ok) return false;
-            if (token == '-') value = static_cast<long long>(0ull - static_cast<unsigned long long>(value));
-            else if (token == '!') value = value == 0 ? 1 : 0;
-            else if (token == '~') value = ~value;
-            return true;
-        }
-        return Primary(value);
+        if (token != '+' && token != '-' && token != '!' && token != '~') return Primary(value);
+        if (++m_depth > kMaxDepth) return Failed("nesting too deep");
+        m_tokenizer.Next();
+        bool ok = Unary(value);
+        --m_depth;
+        if (!ok) return false;
+        if (token == '-') value = static_cast<long long>(0ull - static_cast<unsigned long long>(value));
+        else if (token == '!') value = value == 0 ? 1 : 0;
+        else if (token == '~') value = ~value;
+        return true;
     }
 
     bool Primary(long long& value)
