@@ -112,7 +112,7 @@ TEST(HLSLPreprocessor, AppliesConditions)
         {"a function-like macro in the condition", "#define TWICE(a) a * 2\n#if TWICE(2) == 4\nT\n#endif",
          "\n\nT\n"},
         {"an undefined name counts as 0", "#if UNDEFINED\nA\n#else\nB\n#endif", "\n\n\nB\n"},
-        {"operators and precedence", "#if (1 << 3 | 2) == 10 && -7 / 2 == -3 && -7 % 2 == -1 && !0 && ~0 == -1\nx\n#endif",
+        {"operators and precedence", "#if (1 << 3 | 2) == 10 && 8 >> 2 == 2 && 1 < 2 && 2 + 3 * 4 == 14 && -7 / 2 == -3 && -7 % 2 == -1 && !0 && ~0 == -1 && (6 ^ 3) == 5\nx\n#endif",
          "\nx\n"},
         {"the conditional operator", "#if 0 ? 0 : 2 > 1 ? 1 : 0\nx\n#endif", "\nx\n"},
         {"defined with and without parentheses", "#define A\n#if defined(A) && !defined B\nx\n#endif", "\n\nx\n"},
