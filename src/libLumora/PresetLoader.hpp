@@ -80,6 +80,7 @@ public:
 private:
     // True when index names an entry; otherwise reports operation and index.
     bool checkIndex(std::size_t index, const char* operation) const;
+    bool checkKind(PresetRatingType ratingType, const char* operation) const;
     bool checkRatings(const RatingList& ratings, const char* operation) const;
 
     std::string _dirname;
