@@ -18,7 +18,7 @@ typedef std::vector<int> RatingList;
 class PresetLoader {
 public:
     // Rating every scanned entry gets, for both kinds.
-    static const int DEFAULT_RATING = 3;
+    static constexpr int DEFAULT_RATING = 3;
 
     // Initialises the factory registry for the mesh size and scans dirname for the
     // extensions the registry handles; an empty dirname gives an empty playlist.
