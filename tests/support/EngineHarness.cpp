@@ -92,7 +92,8 @@ PresetFolder::PresetFolder() : dir_("lumora-engine") {}
 std::string PresetFolder::addPreset(const std::string& name)
 {
     const fs::path link = dir_.path() / (name + ".so");
-    fs::create_symlink(TestPresetLog::libraryPath(), link);
+    if (!fs::is_symlink(link))
+        fs::create_symlink(TestPresetLog::libraryPath(), link);
     return link.string();
 }
 

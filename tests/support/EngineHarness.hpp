@@ -95,7 +95,7 @@ Lumora::Settings testSettings();
 class PresetFolder {
 public:
     PresetFolder();
-    // Adds "<name>.so" as a working test preset; returns its path.
+    // Adds "<name>.so" as a working test preset (once); returns its path.
     std::string addPreset(const std::string& name);
     // Adds "<name>.so" holding bytes that are no library; returns its path.
     std::string addBroken(const std::string& name);
