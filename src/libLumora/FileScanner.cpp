@@ -68,6 +68,13 @@ void FileScanner::scan(ScanCallback cb)
     }
 
     while (FTSENT* node = fts_read(fts)) {
+        // fts_open succeeds on a missing or unreadable root and reports it here instead.
+        if (node->fts_level == FTS_ROOTLEVEL &&
+            (node->fts_info == FTS_NS || node->fts_info == FTS_ERR || node->fts_info == FTS_DNR)) {
+            errno = node->fts_errno;
+            handleDirectoryError(std::string(node->fts_accpath) + " ");
+            continue;
+        }
         if (node->fts_info != FTS_F && node->fts_info != FTS_NSOK && node->fts_info != FTS_SL)
             continue;
         std::string path(node->fts_path, node->fts_pathlen);

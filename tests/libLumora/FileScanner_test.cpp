@@ -79,7 +79,8 @@ TEST(FileScanner, RootsAreWalkedInNameOrderAndMissingRootsYieldNothing)
     const Found expected{{tree.path("r1/z.png"), "z"}, {tree.path("r2/a.png"), "a"}};
     testing::internal::CaptureStderr();
     EXPECT_EQ(scanAll(scanner), expected);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(tree.path("missing") + "  scan error: ENOENT error."), std::string::npos) << log;
 }
 
 TEST(FileScanner, ExtensionMatchesTable)

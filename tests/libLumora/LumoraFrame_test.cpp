@@ -1,0 +1,287 @@
+// The frame driver against a fake clock: automatic soft changes, promotion of the
+// incoming preset, beat-triggered hard cuts, the preset lock, the measured fps, failed
+// automatic changes, and a folder where every other preset is broken.
+#include "support/EngineHarness.hpp"
+#include "support/FakeClock.hpp"
+
+#include "PCM.hpp"
+#include "Renderer/RenderItem.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+
+using namespace lumora::test;
+
+namespace {
+
+using EngineFrame = EngineTest;
+
+// Renders of one preset, in order.
+std::vector<PresetEvent> rendersOf(const std::string& url)
+{
+    std::vector<PresetEvent> out;
+    for (const PresetEvent& e : TestPresetLog::events("render")) {
+        if (e.url == url)
+            out.push_back(e);
+    }
+    return out;
+}
+
+void feed(Lumora& engine, float amplitude)
+{
+    std::vector<float> samples(2048);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = amplitude * std::sin(0.05f * static_cast<float>(i));
+    engine.pcm()->addPCMfloat(samples.data(), samples.size());
+}
+
+size_t countMatches(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(EngineFrame, SoftChangeWhenTheDurationIsUpThenPromotionPastRatioOne)
+{
+    FakeClock clock;
+    Lumora::Settings s = testSettings();
+    s.presetDuration = 5;
+    s.smoothPresetDuration = 2;
+    PresetFolder folder;
+    EngineProbe engine(s, Lumora::FLAG_DISABLE_PLAYLIST_LOAD);
+    const std::vector<std::string> urls = addTestPresets(engine, folder, 3);
+
+    clock.advanceMs(4999);
+    engine.renderFrame();
+    EXPECT_TRUE(engine.switched.empty());
+
+    // The first frame whose progress reaches 1 starts the change, and the same frame
+    // already cross-fades: the incoming preset renders on the worker at ratio 0.
+    clock.advanceMs(1);
+    engine.renderFrame();
+    EXPECT_FLOAT_EQ(engine.context().progress, 1.0f);
+    ASSERT_EQ(engine.switched.size(), 1u);
+    EXPECT_FALSE(engine.switched[0].hardCut);
+    EXPECT_EQ(engine.switched[0].index, 0u);
+    ASSERT_NE(engine.incoming(), nullptr);
+    EXPECT_EQ(engine.incoming()->name(), urls[0]);
+    EXPECT_TRUE(engine.keeper().IsSmoothing());
+    std::vector<PresetEvent> renders = rendersOf(urls[0]);
+    ASSERT_EQ(renders.size(), 1u);
+    EXPECT_NE(renders[0].thread, std::this_thread::get_id());
+    EXPECT_EQ(renders[0].context.frame, 1);
+    EXPECT_FLOAT_EQ(renders[0].context.time, 5.0f);
+    EXPECT_FLOAT_EQ(renders[0].context.presetStartTime, 5.0f);
+    EXPECT_FLOAT_EQ(renders[0].context.progress, 0.0f);
+    EXPECT_EQ(renders[0].context.fps, 60);
+
+    // Ratio 0.5, then exactly 1: still cross-fading, the merged items back at full
+    // alpha after each frame.
+    for (int step : {1000, 1000}) {
+        clock.advanceMs(step);
+        engine.renderFrame();
+        ASSERT_NE(engine.incoming(), nullptr);
+        EXPECT_FLOAT_EQ(engine.incoming()->pipeline().drawables[0]->masterAlpha, 1.0f);
+    }
+    renders = rendersOf(urls[0]);
+    ASSERT_EQ(renders.size(), 3u);
+    EXPECT_EQ(renders[2].context.frame, 3);
+    EXPECT_FLOAT_EQ(renders[2].context.time, 7.0f);
+    EXPECT_NEAR(renders[2].context.progress, 2.0 / 5, 1e-6);
+
+    // Past 1: the incoming preset is the one on screen, with its own timing, rendered
+    // by the main thread.
+    clock.advanceMs(1);
+    engine.renderFrame();
+    EXPECT_EQ(engine.incoming(), nullptr);
+    ASSERT_NE(engine.active(), nullptr);
+    EXPECT_EQ(engine.active()->name(), urls[0]);
+    EXPECT_FALSE(engine.keeper().IsSmoothing());
+    renders = rendersOf(urls[0]);
+    ASSERT_EQ(renders.size(), 4u);
+    EXPECT_EQ(renders[3].thread, std::this_thread::get_id());
+    EXPECT_EQ(renders[3].context.frame, 4);
+    EXPECT_FLOAT_EQ(renders[3].context.presetStartTime, 5.0f);
+    // The context was filled before the promotion, while the transition still ran.
+    EXPECT_FLOAT_EQ(renders[3].context.progress, 1.0f);
+    clock.advanceMs(999);
+    engine.renderFrame();
+    renders = rendersOf(urls[0]);
+    ASSERT_EQ(renders.size(), 5u);
+    EXPECT_EQ(renders[4].context.frame, 5);
+    EXPECT_NEAR(renders[4].context.progress, 3.0 / 5, 1e-6);
+    EXPECT_TRUE(pictureShows(gl()));
+    EXPECT_EQ(glErrors(), "");
+}
+
+TEST_F(EngineFrame, HardCutOnALoudJumpOnlyStrictlyAfterTheHardCutDuration)
+{
+    struct Case {
+        int elapsedMs;
+        float sensitivity;
+        bool locked;
+        bool cuts;
+    } cases[] = {
+        {5000, 2.0f, false, false}, // the duration itself is not enough
+        {5001, 2.0f, false, true},
+        {5001, 1000.0f, false, false}, // the jump (at most 100) is below the sensitivity
+        {5001, 2.0f, true, false},  // the lock stops beats too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elapsedMs);
+        SCOPED_TRACE(c.sensitivity);
+        FakeClock clock;
+        Lumora::Settings s = testSettings();
+        s.presetDuration = 60;
+        s.hardCutsEnabled = true;
+        s.hardCutDuration = 5;
+        s.hardCutSensitivity = c.sensitivity;
+        PresetFolder folder;
+        EngineProbe engine(s, Lumora::FLAG_DISABLE_PLAYLIST_LOAD);
+        addTestPresets(engine, folder, 2);
+        engine.setPresetLock(c.locked);
+        for (int i = 0; i < 5; ++i) {
+            feed(engine, 0.0f);
+            engine.renderFrame();
+        }
+        clock.advanceMs(c.elapsedMs);
+        feed(engine, 1.0f);
+        engine.renderFrame();
+        EXPECT_GT(engine.beat().vol - engine.beat().vol_old, 2.0f);
+        EXPECT_EQ(engine.switched.size(), c.cuts ? 1u : 0u);
+        if (c.cuts) {
+            EXPECT_TRUE(engine.switched[0].hardCut);
+            EXPECT_EQ(engine.cursor(), 0u);
+            EXPECT_EQ(engine.incoming(), nullptr);
+        }
+    }
+}
+
+TEST_F(EngineFrame, PresetLockStopsTimedChangesButNotCommands)
+{
+    FakeClock clock;
+    PresetFolder folder;
+    EngineProbe engine(testSettings(), Lumora::FLAG_DISABLE_PLAYLIST_LOAD);
+    addTestPresets(engine, folder, 2);
+    testing::internal::CaptureStdout();
+    engine.setPresetLock(true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Preset Locked");
+    EXPECT_EQ(engine.rend().m_toastMessage, "Preset Locked");
+    clock.advanceSeconds(100);
+    engine.renderFrame();
+    EXPECT_TRUE(engine.switched.empty());
+    engine.selectNext(true);
+    EXPECT_EQ(engine.switched.size(), 1u);
+    engine.setPresetLock(false);
+    EXPECT_EQ(engine.rend().m_toastMessage, "Unlocked");
+    EXPECT_FALSE(engine.isPresetLocked());
+}
+
+TEST_F(EngineFrame, FpsMeasuredEveryHundredFrames)
+{
+    FakeClock clock;
+    EngineProbe engine(testSettings(), Lumora::FLAG_DISABLE_PLAYLIST_LOAD);
+    for (int i = 1; i <= 100; ++i) {
+        clock.advanceMs(10);
+        engine.renderFrame();
+        if (i == 99) {
+            EXPECT_EQ(engine.getFPS(), 0.0f);
+        }
+    }
+    // The first interval counts from the time keeper's start.
+    EXPECT_FLOAT_EQ(engine.getFPS(), 99999.99f / 1000.0f);
+    for (int i = 0; i < 100; ++i) {
+        clock.advanceMs(20);
+        engine.renderFrame();
+    }
+    EXPECT_FLOAT_EQ(engine.getFPS(), 99999.99f / 2000.0f);
+    // A stopped clock keeps the last measurement instead of dividing by zero.
+    for (int i = 0; i < 100; ++i)
+        engine.renderFrame();
+    EXPECT_FLOAT_EQ(engine.getFPS(), 99999.99f / 2000.0f);
+    EXPECT_EQ(engine.getOutstandingFrames(), 1);
+}
+
+// A change that finds nothing that loads restarts the preset's time instead of loading
+// again in every frame.
+TEST_F(EngineFrame, FailedAutomaticChangeWaitsForTheNextInterval)
+{
+    for (bool shuffle : {false, true}) {
+        SCOPED_TRACE(shuffle);
+        FakeClock clock;
+        Lumora::Settings s = testSettings();
+        s.presetDuration = 5;
+        s.shuffleEnabled = shuffle;
+        PresetFolder folder;
+        EngineProbe engine(s, Lumora::FLAG_DISABLE_PLAYLIST_LOAD);
+        for (const std::string& url : addTestPresets(engine, folder, 3))
+            TestPresetLog::setFailing(url);
+        testing::internal::CaptureStderr();
+        clock.advanceMs(5000);
+        engine.renderFrame();
+        const size_t failures = engine.failed.size();
+        EXPECT_EQ(failures, shuffle ? 10u : 11u);
+        for (int i = 0; i < 10; ++i) {
+            clock.advanceMs(100);
+            engine.renderFrame();
+        }
+        EXPECT_EQ(engine.failed.size(), failures);
+        clock.advanceMs(4100);
+        engine.renderFrame();
+        EXPECT_EQ(engine.failed.size(), 2 * failures);
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(engine.presetPositionValid()); // back where it was: nothing shown
+    }
+}
+
+// Every other file of the folder is no preset: the picture never goes black, and each
+// failed load is reported once, through the callback and on standard error.
+TEST_F(EngineFrame, FolderWithBrokenPresetsKeepsThePicture)
+{
+    for (bool shuffle : {false, true}) {
+        SCOPED_TRACE(shuffle);
+        FakeClock clock;
+        PresetFolder folder;
+        for (int i = 0; i < 6; ++i) {
+            folder.addPreset("a" + std::to_string(i));
+            folder.addBroken("b" + std::to_string(i));
+        }
+        Lumora::Settings s = testSettings();
+        s.presetPath = folder.path();
+        s.presetDuration = 1;
+        s.smoothPresetDuration = 1;
+        s.shuffleEnabled = shuffle;
+        EngineProbe engine(s, 0);
+        ASSERT_EQ(engine.getPlaylistSize(), 12u);
+        engine.selectPreset(0, true); // a0: something on screen from the start
+
+        testing::internal::CaptureStderr();
+        int blackFrames = 0;
+        for (int frame = 0; frame < 200; ++frame) {
+            clock.advanceMs(250);
+            if (frame % 7 == 3)
+                engine.selectNext(frame % 2 == 0);
+            engine.renderFrame();
+            if (!pictureShows(gl()))
+                ++blackFrames;
+        }
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(blackFrames, 0);
+        EXPECT_GT(engine.failed.size(), 5u);
+        EXPECT_GT(engine.switched.size(), 20u);
+        EXPECT_EQ(countMatches(errors, "Could not switch to current preset: "), engine.failed.size());
+        for (const EngineProbe::Failed& f : engine.failed) {
+            EXPECT_EQ(f.message, "fake error");
+            EXPECT_NE(engine.getPresetName(f.index).find('b'), std::string::npos) << f.index;
+        }
+        for (const EngineProbe::Switched& sw : engine.switched)
+            EXPECT_EQ(engine.getPresetName(static_cast<unsigned>(sw.index)).find('b'), std::string::npos);
+        EXPECT_EQ(glErrors(), "");
+    }
+}
