@@ -16,7 +16,10 @@ fi
 
 mkdir -p "$run"
 config=$run/config.inp
-presets=$(sed -n 's/^Preset Path *= *//p' "$config" 2>/dev/null | tail -n 1)
+presets=
+if [ -f "$config" ]; then
+  presets=$(sed -n 's/^Preset Path *= *//p' "$config" | tail -n 1)
+fi
 if [ ! -f "$config" ] || [ ! -d "$presets" ]; then
   cat > "$config" <<CONFIG
 # Lumora settings for the run folder (written by scripts/run.sh; edit freely).

@@ -7,20 +7,12 @@
 #include <stb/stb_image.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace fs = std::filesystem;
 using lumora::test::TempDir;
 
 namespace {
-
-std::vector<uint8_t> slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(TgaWriter, HeaderFields)
 {
