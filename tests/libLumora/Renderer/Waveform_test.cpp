@@ -282,6 +282,11 @@ Expected expectedPoints(const ModeCase& c, const SwirlixWaveform& w, const Rende
 
 TEST_F(WaveformTest, BuiltInModesDrawThePointsOfTheirFormulas)
 {
+    // 40 frames of the same audio: treble settles near 2 (its mean holds half the frames),
+    // so Blob3's treble-squared opacity is neither 0 nor 1.
+    for (int f = 0; f < 40; ++f)
+        music.detectFromSamples();
+    ASSERT_GT(music.treb, 1.5f);
     music.beatSensitivity = 1.5f;
     rc.time = 1.3f;
     rc.aspectCorrect = true;
