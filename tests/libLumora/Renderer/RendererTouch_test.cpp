@@ -41,8 +41,19 @@ protected:
         renderer->waveformList.push_back(std::move(wave));
     }
 
+    // A plain pipeline and the renderer's textures, as the engine sets them up before frames.
+    void prepareFrames(float screenDecay, float time)
+    {
+        pipe.screenDecay = screenDecay;
+        context.time = time;
+        renderer->SetPipeline(pipe);
+        renderer->reset(256, 256);
+    }
+
     PCM pcm;
     BeatDetect music{&pcm};
+    Pipeline pipe;
+    PipelineContext context;
     std::unique_ptr<Renderer> renderer;
 };
 
@@ -126,12 +137,7 @@ TEST_F(RendererTouchTest, NewWavesTakeTheTouchSettings)
     renderer->touch(0.7f, 0.6f, 3, RadialBlob);
     for (auto& w : renderer->waveformList)
         w->a = 1.0f; // visible in the saved frame
-    Pipeline pipe;
-    pipe.screenDecay = 1.0f;
-    PipelineContext context;
-    context.time = 0.5f;
-    renderer->SetPipeline(pipe);
-    renderer->reset(256, 256);
+    prepareFrames(1.0f, 0.5f);
     renderer->RenderFrame(pipe, context);
     gl().savePng("frame_touch_waves.png");
     EXPECT_EQ(glErrors(), "");
@@ -143,12 +149,7 @@ TEST_F(RendererTouchTest, TouchWavesAreDrawnOnceEachEveryFrame)
 {
     const std::vector<float> silence(2 * 2048, 0.0f);
     pcm.addPCMfloat_2ch(silence.data(), silence.size());
-    Pipeline pipe;
-    pipe.screenDecay = 0.0f;
-    PipelineContext context;
-    context.time = 0.0f;
-    renderer->SetPipeline(pipe);
-    renderer->reset(256, 256);
+    prepareFrames(0.0f, 0.0f);
     const int T = renderer->texsizeX;
     auto pass1 = [T] {
         std::vector<uint8_t> px(static_cast<size_t>(T) * T * 4);
@@ -245,12 +246,7 @@ TEST_F(RendererTouchTest, TwentyWavesThenOneDestroyedKeepLiveDistinctObjects)
     EXPECT_FALSE(glIsVertexArray(destroyed[1]));
 
     // Every survivor still draws.
-    Pipeline pipe;
-    pipe.screenDecay = 0.0f;
-    PipelineContext context;
-    context.time = 0.0f;
-    renderer->SetPipeline(pipe);
-    renderer->reset(256, 256);
+    prepareFrames(0.0f, 0.0f);
     renderer->RenderFrame(pipe, context);
     EXPECT_EQ(glErrors(), "");
 }
