@@ -4,3 +4,22 @@
 #define LUMORA_FILE_EXTENSION "lmra"
 #define SWIRLIX_FILE_EXTENSION "swrl"
 #define LUMORA_MODULE_EXTENSION "so"
+
+#include <string>
+
+// text with A-Z turned into a-z and every other byte kept (no locale: file names are bytes).
+inline std::string toLowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The text after the last "." of path, lower-cased; empty when there is no "." or it ends
+// the path.
+inline std::string lowerCaseExtension(const std::string& path)
+{
+    const std::size_t dot = path.rfind('.');
+    return dot == std::string::npos ? std::string() : toLowerAscii(path.substr(dot + 1));
+}
