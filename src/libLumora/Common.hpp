@@ -1,6 +1,8 @@
 // Constants and small helpers shared by every part of the engine.
 #pragma once
 
+#include <string>
+
 #define LUMORA_FILE_EXTENSION "lmra"
 #define SWIRLIX_FILE_EXTENSION "swrl"
 #define LUMORA_MODULE_EXTENSION "so"
@@ -9,8 +11,6 @@
 constexpr int LUMORA_SUCCESS = 1;      // the statement was read
 constexpr int LUMORA_FAILURE = -1;     // reading of the preset ends (also at the end of input)
 constexpr int LUMORA_PARSE_ERROR = -11; // a malformed statement; reading goes on
-
-#include <string>
 
 // text with A-Z turned into a-z and every other byte kept (no locale: file names are bytes).
 inline std::string toLowerAscii(std::string text)

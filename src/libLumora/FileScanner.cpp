@@ -1,6 +1,8 @@
 // Directory walks over the preset and texture folders.
 #include "FileScanner.hpp"
 
+#include "Common.hpp"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -15,28 +17,15 @@ FileScanner::FileScanner(const std::vector<std::string>& rootDirs, const std::ve
 {
 }
 
-// True when ext occurs in filename at `at`, filename lower-cased (ext is taken as it is).
-static bool occursLowerCased(const std::string& filename, std::size_t at, const std::string& ext)
-{
-    for (std::size_t i = 0; i < ext.size(); ++i) {
-        char c = filename[at + i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != ext[i])
-            return false;
-    }
-    return true;
-}
-
 std::string FileScanner::extensionMatches(const std::string& filename)
 {
+    const std::string lower = toLowerAscii(filename);
     for (const std::string& ext : _extensions) {
-        for (std::size_t at = 0; at + ext.size() <= filename.size(); ++at) {
-            if (occursLowerCased(filename, at, ext)) {
-                std::string name = filename;
-                name.erase(at, ext.size());
-                return name;
-            }
+        const std::size_t found = lower.find(ext);
+        if (found != std::string::npos) {
+            std::string name = filename;
+            name.erase(found, ext.size());
+            return name;
         }
     }
     return std::string();

@@ -4,6 +4,7 @@
 
 #include "Common.hpp"
 #include "NativePresetFactory/NativePresetFactory.hpp"
+#include "SwirlixPresetFactory/SwirlixPresetFactory.hpp"
 
 #include <cassert>
 #include <iostream>
@@ -30,6 +31,9 @@ void PresetFactoryManager::initialize(int gx, int gy)
     }
     _initialized = true;
 
+    // The preset language first: it keeps any extension both would claim.
+    PresetFactory* swirlixFactory = new SwirlixPresetFactory(gx, gy);
+    registerFactory(swirlixFactory->supportedExtensions(), swirlixFactory);
     PresetFactory* nativeFactory = new NativePresetFactory();
     registerFactory(nativeFactory->supportedExtensions(), nativeFactory);
 }
