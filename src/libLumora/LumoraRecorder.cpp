@@ -109,16 +109,23 @@ void Lumora::writeToFile()
     _frameTime = GetCurrentTime();
     const std::string name = "frames/frame_" + std::to_string(count) + ".tga";
 
-    char* pixels = new char[std::size_t(w) * std::size_t(h) * 3];
+    // Read as blue, green, red, alpha, the framebuffer's own layout, which the driver
+    // copies fastest; the writer packs it into triples off the rendering thread.
+    const std::size_t pixelCount = std::size_t(w) * std::size_t(h);
+    char* pixels = new char[pixelCount * 4];
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1); // rows of 3 * w bytes, no padding
-    glReadPixels(0, 0, w, h, GL_BGR, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1); // rows without padding, whatever the width
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
 
     const double diff = Recording::frameDuration(_lastFrameTime, _frameTime);
     const std::string path = _recordingDir + name;
-    _frameWriter->push([path, w, h, diff, pixels] { threadedWrite(path, w, h, diff, pixels); });
+    _frameWriter->push([path, w, h, diff, pixels, pixelCount] {
+        for (std::size_t i = 0; i < pixelCount; ++i) // in place: each triple lands at or before its source
+            std::memmove(pixels + 3 * i, pixels + 4 * i, 3);
+        threadedWrite(path, w, h, diff, pixels);
+    });
 
     const std::string entry = Recording::frameListEntry(name, diff);
     if (std::fwrite(entry.data(), 1, entry.size(), _concatFile) != entry.size() || std::fflush(_concatFile) != 0)

@@ -57,12 +57,12 @@ protected:
 
     void TearDown() override
     {
+        // As the program does: the window stays and SDL is not shut down, since
+        // unloading the GL driver would leave its one-time allocations unnamed for the
+        // leak checker. Each test runs in a process of its own.
         app.reset();
         if (context)
             SDL_GL_DeleteContext(context);
-        if (window)
-            SDL_DestroyWindow(window);
-        SDL_Quit();
     }
 
     void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE)

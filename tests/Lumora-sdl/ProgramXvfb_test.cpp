@@ -70,10 +70,9 @@ TEST(ProgramXvfb, RunScriptShowsAMovingPicture)
     ASSERT_TRUE(fs::exists(socket)) << "Xvfb did not start";
 
     TempDir out("sdl-xvfb-out");
-    ChildProcess::Environment env;
+    ChildProcess::Environment env = lumora::test::sanitizerEnvironment();
     env["DISPLAY"] = display;
     env["SDL_VIDEODRIVER"] = std::nullopt;
-    env["ASAN_OPTIONS"] = std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") + ":exitcode=86";
     ChildProcess program({"/bin/bash", LUMORA_SOURCE_DIR "/scripts/run.sh", LUMORA_BUILD_DIR,
                           (dir.path() / "run").string()},
                          dir.path().string(), env, out.path().string());

@@ -28,16 +28,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A sanitizer report must not hide behind the status of a normal quit (ASan exits 1).
-constexpr int kSanitizerStatus = 86;
-
-std::string sanitizerOptions(const char* name, const char* extra)
-{
-    const char* current = std::getenv(name);
-    std::string text = current ? current : "";
-    return text + (text.empty() ? "" : ":") + extra;
-}
-
 class ProgramTest : public ::testing::Test {
 protected:
     // Config for a small window, presets from the repository.
@@ -51,13 +41,10 @@ protected:
 
     ChildProcess::Environment environment(const char* audioDriver)
     {
-        ChildProcess::Environment env;
+        ChildProcess::Environment env = lumora::test::sanitizerEnvironment();
         env["PWD"] = dir.path().string();
         env["SDL_VIDEODRIVER"] = "offscreen";
         env["SDL_AUDIODRIVER"] = std::string(audioDriver);
-        env["ASAN_OPTIONS"] = sanitizerOptions("ASAN_OPTIONS", "exitcode=86");
-        env["UBSAN_OPTIONS"] = sanitizerOptions("UBSAN_OPTIONS", "exitcode=86");
-        env["LSAN_OPTIONS"] = sanitizerOptions("LSAN_OPTIONS", "exitcode=86");
         return env;
     }
 
@@ -78,7 +65,7 @@ protected:
     void expectNormalQuit(int status)
     {
         ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << errors;
-        EXPECT_NE(WEXITSTATUS(status), kSanitizerStatus) << errors;
+        EXPECT_NE(WEXITSTATUS(status), lumora::test::kSanitizerStatus) << errors;
         EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
         EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
         EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;

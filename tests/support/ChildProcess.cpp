@@ -116,6 +116,16 @@ std::string ChildProcess::errors() const
     return readFile(outputDir_ + "/stderr.txt");
 }
 
+ChildProcess::Environment sanitizerEnvironment()
+{
+    const std::string exit = ":exitcode=" + std::to_string(kSanitizerStatus);
+    ChildProcess::Environment env;
+    env["ASAN_OPTIONS"] = "detect_leaks=1:abort_on_error=0" + exit;
+    env["LSAN_OPTIONS"] = "suppressions=" LUMORA_SOURCE_DIR "/tests/sanitizers/lsan.supp:print_suppressions=0" + exit;
+    env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1" + exit;
+    return env;
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -44,6 +44,12 @@ private:
     std::string outputDir_;
 };
 
+// Sanitizer settings for a child built with sanitizers: the project's leak suppressions,
+// and a report exits with kSanitizerStatus, which no normal end of the program uses
+// (ASan's own default, 1, is the status of a normal quit of SDLLumora).
+constexpr int kSanitizerStatus = 86;
+ChildProcess::Environment sanitizerEnvironment();
+
 // The whole content of a file ("" when it cannot be read).
 std::string readFile(const std::string& path);
 
