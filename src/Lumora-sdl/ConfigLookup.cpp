@@ -1,25 +1,16 @@
 // Configuration-file lookup: working folder first, then a copy of the data folder's file.
 #include "ConfigLookup.hpp"
 
+#include "RecordingFiles.hpp"
+
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 
 namespace {
-
-std::string workingFolder()
-{
-    const char* pwd = std::getenv("PWD");
-    if (pwd && *pwd)
-        return pwd;
-    std::error_code error;
-    const auto cwd = std::filesystem::current_path(error);
-    return error ? std::string(".") : cwd.string();
-}
 
 bool readable(const std::string& path)
 {
@@ -48,7 +39,7 @@ bool copyFile(const std::string& from, const std::string& to)
 
 std::string getConfigFilePath(std::string datadir_path)
 {
-    const std::string folder = workingFolder();
+    const std::string folder = Recording::workingDirectory();
     ::mkdir(folder.c_str(), 0755); // an existing folder is fine
     const std::string userPath = folder + "/config.inp";
     const std::string dataPath = datadir_path + "/config.inp";

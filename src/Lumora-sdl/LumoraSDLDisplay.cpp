@@ -4,6 +4,8 @@
 
 #include "DisplayGeometry.hpp"
 
+#include "Renderer/DrawUtil.hpp"
+#include "Renderer/Renderer.hpp"
 #include "Renderer/ShaderEngine.hpp"
 #include "Renderer/StaticGlShaders.hpp"
 
@@ -11,6 +13,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -63,11 +66,7 @@ void LumoraSDL::init(SDL_Window* w, SDL_GLContext* context, bool toTexture)
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_DYNAMIC_DRAW);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
-    glEnableVertexAttribArray(0);
-    glDisableVertexAttribArray(1);
-    glEnableVertexAttribArray(2);
+    RenderUtil::positionTexLayout();
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
@@ -85,6 +84,16 @@ void LumoraSDL::renderFrame()
 void LumoraSDL::renderTexture()
 {
     const double f = ++quadFrame;
+
+    // The engine drew its frame into the texture-size corner of the back buffer; nothing
+    // else puts it into the target, so the quad would show an empty texture.
+    glBindTexture(GL_TEXTURE_2D, textureName);
+    GLint texW = 0, texH = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &texW);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &texH);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, std::min(texW, renderer->texsizeX),
+                        std::min(texH, renderer->texsizeY));
+    glBindTexture(GL_TEXTURE_2D, 0);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -106,6 +115,7 @@ void LumoraSDL::renderTexture()
     glEnable(GL_DEPTH_TEST);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, textureName);
+    glBindSampler(0, 0); // a sampler the frame left on unit 0 would override the texture's filtering
     glVertexAttrib4f(1, 1.0f, 1.0f, 1.0f, 1.0f);
     glBindVertexArray(vao);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

@@ -24,8 +24,9 @@ std::string frameListName(const std::string& setting);
 std::string encodeScript(const std::string& workingDir, const std::string& recordingDir,
                          const std::string& listName, const std::string& stamp);
 
-// The folder a recording writes into: PWD, or the process's working directory when PWD
-// is unset or empty.
+// The working folder as the user started the program in it: PWD, or the process's
+// working directory when PWD is unset or empty. Recordings and the configuration file
+// live there.
 std::string workingDirectory();
 
 // Creates "<root>/recording_<stamp>" with its parents and returns it with a trailing

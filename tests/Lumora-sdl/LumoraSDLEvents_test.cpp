@@ -222,4 +222,31 @@ TEST_F(FrontEndEvents, FrontEndKeys)
     EXPECT_NE(app->view().showfps, fps);
 }
 
+TEST_F(FrontEndEvents, RenderToTextureShowsTheQuadInTheMiddle)
+{
+    app->init(window, &context, true);
+    ASSERT_NE(app->programName, 0u);
+    ASSERT_NE(app->textureName, 0u);
+    std::vector<uint8_t> rgba(640 * 360 * 4);
+    for (int i = 0; i < 40; ++i) {
+        app->Lumora::renderFrame(); // the idle preset into the texture target
+        app->renderTexture();
+    }
+    glReadPixels(0, 0, 640, 360, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    auto lit = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = &rgba[(size_t(y) * 640 + x) * 4];
+                n += p[0] > 8 || p[1] > 8 || p[2] > 8;
+            }
+        return n;
+    };
+    // The quad spans about a third of the window around its centre.
+    EXPECT_GT(lit(200, 110, 440, 250), 1000) << "no picture on the quad";
+    EXPECT_EQ(lit(0, 0, 20, 20), 0) << "the quad does not reach the corners";
+    EXPECT_EQ(lit(620, 340, 640, 360), 0);
+}
+
 } // namespace
