@@ -5,10 +5,12 @@
 #include "support/FakeClock.hpp"
 
 #include "PCM.hpp"
+#include "Renderer/Border.hpp"
 #include "Renderer/RenderItem.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <regex>
 
@@ -37,6 +39,29 @@ void feed(Lumora& engine, float amplitude)
     engine.pcm()->addPCMfloat(samples.data(), samples.size());
 }
 
+using Pixel = std::array<int, 3>;
+
+Pixel centrePixel(const GlContext& gl)
+{
+    const std::vector<uint8_t> rgba = gl.readPixels();
+    const size_t at = (static_cast<size_t>(gl.height() / 2) * gl.width() + gl.width() / 2) * 4;
+    return {rgba[at], rgba[at + 1], rgba[at + 2]};
+}
+
+// The colour of the test preset's full-screen border, in 8-bit levels.
+Pixel borderColour(Preset& preset)
+{
+    const auto* border = static_cast<const Border*>(preset.pipeline().drawables.at(0));
+    auto level = [](float v) { return static_cast<int>(std::lround(v * 255.0f)); };
+    return {level(border->outer_r), level(border->outer_g), level(border->outer_b)};
+}
+
+void expectNear(const Pixel& actual, const Pixel& expected, double tolerance)
+{
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(actual[c], expected[c], tolerance) << "channel " << c;
+}
+
 size_t countMatches(const std::string& text, const std::string& what)
 {
     size_t n = 0;
@@ -56,10 +81,13 @@ TEST_F(EngineFrame, SoftChangeWhenTheDurationIsUpThenPromotionPastRatioOne)
     PresetFolder folder;
     EngineProbe engine(s, Lumora::FLAG_DISABLE_PLAYLIST_LOAD);
     const std::vector<std::string> urls = addTestPresets(engine, folder, 3);
+    engine.selectPreset(0, true);
+    engine.switched.clear();
 
     clock.advanceMs(4999);
     engine.renderFrame();
     EXPECT_TRUE(engine.switched.empty());
+    expectNear(centrePixel(gl()), borderColour(*engine.active()), 1);
 
     // The first frame whose progress reaches 1 starts the change, and the same frame
     // already cross-fades: the incoming preset renders on the worker at ratio 0.
@@ -68,11 +96,11 @@ TEST_F(EngineFrame, SoftChangeWhenTheDurationIsUpThenPromotionPastRatioOne)
     EXPECT_FLOAT_EQ(engine.context().progress, 1.0f);
     ASSERT_EQ(engine.switched.size(), 1u);
     EXPECT_FALSE(engine.switched[0].hardCut);
-    EXPECT_EQ(engine.switched[0].index, 0u);
+    EXPECT_EQ(engine.switched[0].index, 1u);
     ASSERT_NE(engine.incoming(), nullptr);
-    EXPECT_EQ(engine.incoming()->name(), urls[0]);
+    EXPECT_EQ(engine.incoming()->name(), urls[1]);
     EXPECT_TRUE(engine.keeper().IsSmoothing());
-    std::vector<PresetEvent> renders = rendersOf(urls[0]);
+    std::vector<PresetEvent> renders = rendersOf(urls[1]);
     ASSERT_EQ(renders.size(), 1u);
     EXPECT_NE(renders[0].thread, std::this_thread::get_id());
     EXPECT_EQ(renders[0].context.frame, 1);
@@ -80,16 +108,30 @@ TEST_F(EngineFrame, SoftChangeWhenTheDurationIsUpThenPromotionPastRatioOne)
     EXPECT_FLOAT_EQ(renders[0].context.presetStartTime, 5.0f);
     EXPECT_FLOAT_EQ(renders[0].context.progress, 0.0f);
     EXPECT_EQ(renders[0].context.fps, 60);
+    // The outgoing preset goes on rendering on the main thread.
+    const std::vector<PresetEvent> outgoing = rendersOf(urls[0]);
+    ASSERT_FALSE(outgoing.empty());
+    EXPECT_EQ(outgoing.back().thread, std::this_thread::get_id());
+    EXPECT_FLOAT_EQ(outgoing.back().context.progress, 1.0f);
 
-    // Ratio 0.5, then exactly 1: still cross-fading, the merged items back at full
-    // alpha after each frame.
-    for (int step : {1000, 1000}) {
-        clock.advanceMs(step);
-        engine.renderFrame();
-        ASSERT_NE(engine.incoming(), nullptr);
-        EXPECT_FLOAT_EQ(engine.incoming()->pipeline().drawables[0]->masterAlpha, 1.0f);
-    }
-    renders = rendersOf(urls[0]);
+    // Ratio 0.5: both borders drawn, the outgoing at alpha 0.5 under the incoming at 0.5;
+    // the presets' items are back at full alpha after the frame.
+    clock.advanceMs(1000);
+    engine.renderFrame();
+    const Pixel a = borderColour(*engine.active());
+    const Pixel b = borderColour(*engine.incoming());
+    Pixel expected;
+    for (int c = 0; c < 3; ++c)
+        expected[c] = static_cast<int>(std::lround(0.5 * b[c] + 0.25 * a[c]));
+    expectNear(centrePixel(gl()), expected, 2);
+    EXPECT_FLOAT_EQ(engine.incoming()->pipeline().drawables[0]->masterAlpha, 1.0f);
+    EXPECT_FLOAT_EQ(engine.active()->pipeline().drawables[0]->masterAlpha, 1.0f);
+
+    // Exactly 1: still cross-fading.
+    clock.advanceMs(1000);
+    engine.renderFrame();
+    ASSERT_NE(engine.incoming(), nullptr);
+    renders = rendersOf(urls[1]);
     ASSERT_EQ(renders.size(), 3u);
     EXPECT_EQ(renders[2].context.frame, 3);
     EXPECT_FLOAT_EQ(renders[2].context.time, 7.0f);
@@ -101,9 +143,10 @@ TEST_F(EngineFrame, SoftChangeWhenTheDurationIsUpThenPromotionPastRatioOne)
     engine.renderFrame();
     EXPECT_EQ(engine.incoming(), nullptr);
     ASSERT_NE(engine.active(), nullptr);
-    EXPECT_EQ(engine.active()->name(), urls[0]);
+    EXPECT_EQ(engine.active()->name(), urls[1]);
     EXPECT_FALSE(engine.keeper().IsSmoothing());
-    renders = rendersOf(urls[0]);
+    expectNear(centrePixel(gl()), borderColour(*engine.active()), 1);
+    renders = rendersOf(urls[1]);
     ASSERT_EQ(renders.size(), 4u);
     EXPECT_EQ(renders[3].thread, std::this_thread::get_id());
     EXPECT_EQ(renders[3].context.frame, 4);
@@ -112,11 +155,10 @@ TEST_F(EngineFrame, SoftChangeWhenTheDurationIsUpThenPromotionPastRatioOne)
     EXPECT_FLOAT_EQ(renders[3].context.progress, 1.0f);
     clock.advanceMs(999);
     engine.renderFrame();
-    renders = rendersOf(urls[0]);
+    renders = rendersOf(urls[1]);
     ASSERT_EQ(renders.size(), 5u);
     EXPECT_EQ(renders[4].context.frame, 5);
     EXPECT_NEAR(renders[4].context.progress, 3.0 / 5, 1e-6);
-    EXPECT_TRUE(pictureShows(gl()));
     EXPECT_EQ(glErrors(), "");
 }
 
