@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -93,10 +94,15 @@ int main()
         for (int i = 0; i < 30; ++i)
             oneFrame();
 
-        const double off = bench::secondsPerCall(oneFrame, 0.3, 5);
-        engine.toggleRecording();
-        const double on = bench::secondsPerCall(oneFrame, 0.3, 5);
-        engine.toggleRecording(); // waits for the writers
+        // Off and on alternate, so a change in the machine's load hits both; the best
+        // round of each counts.
+        double off = 1e300, on = 1e300;
+        for (int round = 0; round < 10; ++round) {
+            off = std::min(off, bench::secondsPerCall(oneFrame, 0.25, 1));
+            engine.toggleRecording();
+            on = std::min(on, bench::secondsPerCall(oneFrame, 0.25, 1));
+            engine.toggleRecording(); // waits for the writers
+        }
         bench::figure("frame 1280x720 with recording on", "recording off", on, off, "<= 1.3x");
         fs::remove_all(folder / "recordings");
 

@@ -63,3 +63,33 @@ void FrameWriter::run()
         idle_.notify_all();
     }
 }
+
+std::unique_ptr<char[]> FrameWriter::takeBuffer(std::size_t bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (bytes == spareBytes_ && !spare_.empty()) {
+            std::unique_ptr<char[]> buffer = std::move(spare_.back());
+            spare_.pop_back();
+            return buffer;
+        }
+    }
+    return std::unique_ptr<char[]>(new char[bytes]);
+}
+
+void FrameWriter::returnBuffer(std::unique_ptr<char[]> buffer, std::size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (bytes != spareBytes_) {
+        spare_.clear(); // the frame size changed: the old buffers fit no frame
+        spareBytes_ = bytes;
+    }
+    if (spare_.size() < capacity_ + threadCount_)
+        spare_.push_back(std::move(buffer));
+}
+
+std::size_t FrameWriter::spareBuffers()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return spare_.size();
+}

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,7 +31,17 @@ public:
     // Returns once every job pushed before the call has finished.
     void drain();
 
+    // A buffer of `bytes` bytes for a frame's pixels: one a finished job handed back when
+    // it has that size (a new frame then costs no allocation and no page faults), else a
+    // new one. Any thread may call it.
+    std::unique_ptr<char[]> takeBuffer(std::size_t bytes);
+    // Keeps a buffer of `bytes` bytes for takeBuffer; no more are kept than can be in
+    // use at once (the queue and the writers).
+    void returnBuffer(std::unique_ptr<char[]> buffer, std::size_t bytes);
+
     std::size_t capacity() const { return capacity_; }
+    // Buffers kept for takeBuffer now.
+    std::size_t spareBuffers();
     // Jobs queued or running now.
     std::size_t pending();
 
@@ -47,4 +58,6 @@ private:
     std::size_t running_ = 0;
     bool exit_ = false;
     std::vector<std::thread> threads_;
+    std::size_t spareBytes_ = 0; // size of every spare buffer
+    std::vector<std::unique_ptr<char[]>> spare_;
 };

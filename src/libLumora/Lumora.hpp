@@ -280,6 +280,9 @@ public:
     std::string getTimeString();
     // The writer thread's body: writes one TGA image and frees pixels.
     static void threadedWrite(std::string path, short width, short height, double diff, char* pixels);
+    // threadedWrite without releasing the pixels: what the recorder's writers run (they
+    // hand each buffer back for the next frame).
+    static void writeFrame(const std::string& path, short width, short height, double diff, const char* pixels);
     // Waits for every frame handed to the writers, then closes the frame list (stopping
     // a recording, and at destruction).
     void endRecording();

@@ -112,7 +112,8 @@ void Lumora::writeToFile()
     // Read as blue, green, red, alpha, the framebuffer's own layout, which the driver
     // copies fastest; the writer packs it into triples off the rendering thread.
     const std::size_t pixelCount = std::size_t(w) * std::size_t(h);
-    char* pixels = new char[pixelCount * 4];
+    const std::size_t bytes = pixelCount * 4;
+    char* pixels = _frameWriter->takeBuffer(bytes).release();
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1); // rows without padding, whatever the width
@@ -121,10 +122,12 @@ void Lumora::writeToFile()
 
     const double diff = Recording::frameDuration(_lastFrameTime, _frameTime);
     const std::string path = _recordingDir + name;
-    _frameWriter->push([path, w, h, diff, pixels, pixelCount] {
+    FrameWriter* writer = _frameWriter.get(); // outlives its jobs: it runs them all before it goes
+    writer->push([writer, path, w, h, diff, pixels, pixelCount, bytes] {
         for (std::size_t i = 0; i < pixelCount; ++i) // in place: each triple lands at or before its source
             std::memmove(pixels + 3 * i, pixels + 4 * i, 3);
-        threadedWrite(path, w, h, diff, pixels);
+        writeFrame(path, w, h, diff, pixels);
+        writer->returnBuffer(std::unique_ptr<char[]>(pixels), bytes);
     });
 
     const std::string entry = Recording::frameListEntry(name, diff);
@@ -144,12 +147,17 @@ std::string Lumora::getTimeString()
 
 void Lumora::threadedWrite(std::string path, short width, short height, double diff, char* pixels)
 {
+    writeFrame(path, width, height, diff, pixels);
+    delete[] pixels;
+}
+
+void Lumora::writeFrame(const std::string& path, short width, short height, double diff, const char* pixels)
+{
     if (Tga::write(path, static_cast<uint16_t>(width), static_cast<uint16_t>(height),
                    reinterpret_cast<const uint8_t*>(pixels)))
         std::printf("wrote to %s with diff %.5f\n", path.c_str(), diff);
     else
         report("cannot write the frame", path);
-    delete[] pixels;
 }
 
 void Lumora::endRecording()

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -59,6 +60,32 @@ TEST(FrameWriterThread, NoThreadsUntilTheFirstJob)
     FrameWriter writer; // never used: nothing to join, nothing to drain
     writer.drain();
     EXPECT_EQ(writer.pending(), 0u);
+}
+
+TEST(FrameWriterThread, BuffersAreReusedOnlyAtTheirSize)
+{
+    FrameWriter writer(1, 2); // keeps at most 3 spare buffers
+    auto a = writer.takeBuffer(100);
+    char* first = a.get();
+    writer.returnBuffer(std::move(a), 100);
+    auto b = writer.takeBuffer(100);
+    EXPECT_EQ(b.get(), first);
+    EXPECT_EQ(writer.spareBuffers(), 0u);
+    writer.returnBuffer(std::move(b), 100);
+
+    // Another size is not served from the spare ones, and when one comes back the
+    // buffers of the old size go.
+    auto c = writer.takeBuffer(200);
+    EXPECT_EQ(writer.spareBuffers(), 1u);
+    writer.returnBuffer(std::move(c), 200);
+    EXPECT_EQ(writer.spareBuffers(), 1u);
+
+    std::vector<std::unique_ptr<char[]>> many;
+    for (int i = 0; i < 5; ++i)
+        many.push_back(writer.takeBuffer(200));
+    for (auto& m : many)
+        writer.returnBuffer(std::move(m), 200);
+    EXPECT_EQ(writer.spareBuffers(), 3u);
 }
 
 TEST(FrameWriterThread, SoakFromTwoProducers)
