@@ -42,9 +42,10 @@ fuzz: deps
 	build-fuzz/tests/$(TARGET)_fuzzer -max_total_time=$(or $(SECONDS),60) \
 	  build-fuzz/corpus-$(TARGET) tests/fuzz/corpus/$(TARGET)
 
-# Starts the visualizer from build/run, whose config.inp points at presets/.
+# Starts the visualizer from build/run, whose config.inp points at presets/. SDLLumora
+# ends a normal quit with status 1, which is no failure here.
 run: build
-	@bash scripts/run.sh build
+	@bash scripts/run.sh build || [ $$? -eq 1 ]
 
 clean:
 	rm -rf build build-asan build-tsan build-release build-fuzz
