@@ -41,8 +41,9 @@ std::string fileNameOf(const std::string& path)
     throw PresetFactoryException(message);
 }
 
-// The whole file, or an exception naming it and why it cannot be a preset text.
-std::string readPresetFile(const std::string& path)
+} // namespace
+
+std::string SwirlixPreset::readPresetText(const std::string& path)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -72,8 +73,6 @@ std::string readPresetFile(const std::string& path)
         unreadable(path, "binary data, not a preset text");
     return text;
 }
-
-} // namespace
 
 SwirlixPreset::SwirlixPreset(SwirlixPresetFactory* factory, const std::string& absoluteFilePath,
                              const std::string& presetName, PresetOutputs& outputs)
@@ -170,7 +169,7 @@ void SwirlixPreset::initialize(std::istream& in)
 
 int SwirlixPreset::loadPresetFile(const std::string& path)
 {
-    std::istringstream text(readPresetFile(path));
+    std::istringstream text(readPresetText(path));
     readIn(text);
     return LUMORA_SUCCESS;
 }
