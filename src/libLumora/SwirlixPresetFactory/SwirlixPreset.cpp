@@ -61,14 +61,16 @@ std::string SwirlixPreset::readPresetText(const std::string& path)
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open())
         unreadable(path);
+    // Read in pieces with the cap checked as it grows: the file may grow while it is read.
     std::string text;
-    text.resize(static_cast<size_t>(SwirlixPreset::MAX_FILE_SIZE) + 1);
-    file.read(&text[0], static_cast<std::streamsize>(text.size()));
+    char piece[65536];
+    while (file.read(piece, sizeof piece) || file.gcount() > 0) {
+        text.append(piece, static_cast<size_t>(file.gcount()));
+        if (text.size() > static_cast<size_t>(SwirlixPreset::MAX_FILE_SIZE))
+            unreadable(path, "larger than 16 MiB");
+    }
     if (file.bad())
         unreadable(path);
-    text.resize(static_cast<size_t>(file.gcount()));
-    if (text.size() > static_cast<size_t>(SwirlixPreset::MAX_FILE_SIZE))
-        unreadable(path, "larger than 16 MiB");
     if (text.find('\0') != std::string::npos)
         unreadable(path, "binary data, not a preset text");
     return text;
