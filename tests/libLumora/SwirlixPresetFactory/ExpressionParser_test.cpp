@@ -167,3 +167,10 @@ TEST_F(ExpressionParserTest, NamesResolveToTheEquationsOwner)
     ASSERT_EQ(shape.param_tree.count("xamptarg"), 1u) << "the preset's own variables are not visible";
     EXPECT_EQ(shape.param_tree.at("xamptarg"), shapeOwn);
 }
+
+TEST_F(ExpressionParserTest, TheReadersSelfCheckPasses)
+{
+    std::unique_ptr<::Test> check(Parser::test());
+    EXPECT_EQ(check->name, "ParserTest");
+    EXPECT_TRUE(check->test());
+}

@@ -39,10 +39,19 @@ TEST_F(PresetTest, FrameStepsRunInOrder)
 
 TEST_F(PresetTest, PerPixelEquationsRunAsOneProgramOverTheMesh)
 {
-    SwirlixPreset& none = read("per_frame_1=zoom=1.5;\n");
+    SwirlixPreset& none = read("per_frame_1=zoom=1.5;zoomexp=1.25;rot=0.2;warp=0.3;sx=1.1;sy=0.9;dx=0.01;dy=-0.02;"
+                               "cx=0.4;cy=0.6;\n");
     renderFrame(none, 0);
     EXPECT_EQ(none.per_pixel_program, nullptr);
-    EXPECT_FLOAT_EQ(none.presetOutputs().zoom_mesh[5][7], 1.5f) << "cells start from the per-frame value";
+    const PresetOutputs& n = none.presetOutputs();
+    const std::pair<float**, float> filled[] = {{n.zoom_mesh, 1.5f}, {n.zoomexp_mesh, 1.25f}, {n.rot_mesh, 0.2f},
+                                                {n.warp_mesh, 0.3f}, {n.sx_mesh, 1.1f},       {n.sy_mesh, 0.9f},
+                                                {n.dx_mesh, 0.01f},  {n.dy_mesh, -0.02f},     {n.cx_mesh, 0.4f},
+                                                {n.cy_mesh, 0.6f}};
+    for (const auto& [mesh, scalar] : filled)
+        for (int i = 0; i < kGx; ++i)
+            for (int j = 0; j < kGy; ++j)
+                ASSERT_FLOAT_EQ(mesh[i][j], scalar) << "cells start from the per-frame value";
 
     // rot reads zoom before any cell of it is written (the per-frame value); sx reads the
     // cell zoom's equation has just written.
@@ -229,4 +238,46 @@ TEST(PresetFile, AnUnreadableFileIsRefused)
             std::_Exit(1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PresetTest, InputsCarryTheFramesLevelsTimesTheSensitivity)
+{
+    SwirlixPreset& p = read("per_frame_1=q1=bass+mid*10+treb*100;\nper_frame_2=q2=bass_att+mid_att*10+treb_att*100;\n"
+                            "per_frame_3=q3=time+fps*10+frame*100+progress;\n",
+                            9, 7);
+    PresetInputs& in = p.presetInputs();
+    // Before any frame every level and time is zero; the mesh is the identity grid.
+    EXPECT_EQ(in.bass, 0.0f);
+    EXPECT_EQ(in.time, 0.0f);
+    EXPECT_EQ(in.fps, 0);
+    EXPECT_EQ(in.frame, 1);
+    EXPECT_EQ(in.gx, 9);
+    EXPECT_EQ(in.gy, 7);
+    EXPECT_FLOAT_EQ(in.origx[8][0], 1.0f);
+    EXPECT_FLOAT_EQ(in.origy[8][0], 1.0f);
+    EXPECT_FLOAT_EQ(in.origy[0][6], 0.0f);
+    EXPECT_FLOAT_EQ(in.origrad[4][3], 0.0f);
+    EXPECT_NEAR(in.origrad[0][0], 1.0f, 1e-6f);
+    EXPECT_NEAR(in.origtheta[0][0], 3 * 3.14159265f / 4, 1e-6f);
+    EXPECT_NEAR(in.origtheta[8][6], -3.14159265f / 4, 1e-6f);
+
+    BeatDetect music(nullptr);
+    music.beatSensitivity = 2.0f;
+    music.bass = 0.25f;
+    music.mid = 0.5f;
+    music.treb = 1.5f;
+    music.bass_att = 0.125f;
+    music.mid_att = 0.75f;
+    music.treb_att = 2.0f;
+    PipelineContext context;
+    context.fps = 50;
+    context.time = 3.5f;
+    context.presetStartTime = 2.0f;
+    context.frame = 7;
+    context.progress = 0.25f;
+    p.Render(music, context);
+    EXPECT_FLOAT_EQ(value(p, "q1"), 0.5f + 10.0f + 300.0f);
+    EXPECT_FLOAT_EQ(value(p, "q2"), 0.25f + 15.0f + 400.0f);
+    EXPECT_FLOAT_EQ(value(p, "q3"), 3.5f + 500.0f + 700.0f + 0.25f);
+    EXPECT_EQ(in.presetStartTime, 0.0f) << "not copied";
 }
