@@ -92,6 +92,9 @@ TEST_F(ProgramTest, RunsOnCapturedAudioAndQuitsOnSigterm)
     EXPECT_NE(output.find("fps: 30\n"), std::string::npos) << output;
     EXPECT_NE(errors.find("Opened audio capture device"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("simulated audio"), std::string::npos) << errors;
+    // Two-second presets from the shipped folder: the playlist moves on and the window
+    // title follows.
+    EXPECT_NE(errors.find("Displaying preset: Lumora - "), std::string::npos) << errors;
 }
 
 TEST_F(ProgramTest, WithoutAudioRunsOnGeneratedAudio)
