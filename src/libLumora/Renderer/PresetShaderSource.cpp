@@ -208,9 +208,9 @@ const char* Defines(PresentShaderType type)
            "#define hue_shader _vDiffuse.xyz\n";
 }
 
-std::vector<std::string> SamplerNames(const std::string& program)
+std::vector<std::string_view> SamplerNames(const std::string& program)
 {
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     // Occurrences inside one name share its end: it is looked for once.
     size_t end = 0;
     for (size_t at = program.find("sampler_"); at != npos; at = program.find("sampler_", at + 8)) {
@@ -219,7 +219,7 @@ std::vector<std::string> SamplerNames(const std::string& program)
             if (end == npos)
                 break; // no later occurrence has an end either
         }
-        names.push_back(program.substr(at + 8, end - at - 8));
+        names.push_back(std::string_view(program).substr(at + 8, end - at - 8));
     }
     return names;
 }

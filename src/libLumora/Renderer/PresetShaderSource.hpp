@@ -9,6 +9,7 @@
 #include "Renderer/shader-translator/GLSLGeneratorVersion.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace PresetShaderSource {
@@ -33,7 +34,8 @@ const char* Defines(PresentShaderType type);
 // the first line feed, carriage return, space, ")", "," or ";" (a tab does not end it);
 // an occurrence with no such character after it gives no name. The next occurrence is
 // looked for 8 characters after the previous one, so occurrences inside a name count.
-std::vector<std::string> SamplerNames(const std::string& program);
+// The names point into program (nested names would make copies quadratic).
+std::vector<std::string_view> SamplerNames(const std::string& program);
 
 // Whether a sampler name asks for a random user texture: its lower-cased text begins with
 // "rand", or carries "_rand" after a two-letter prefix (fw_rand05).

@@ -43,8 +43,6 @@ const AlwaysBound kAlwaysBound[] = {
 // of the preset folder (the texture manager decides which names may become file names).
 TextureSamplerDesc resolveSamplerName(TextureManager& textures, const std::string& name)
 {
-    if (name.size() > kMaxTextureNameLength)
-        return {nullptr, nullptr};
     TextureSamplerDesc result = textures.getTexture(name, GL_REPEAT, GL_LINEAR);
     if (result.first)
         return result;
@@ -70,15 +68,19 @@ bool ShaderEngine::translatePresetShader(PresentShaderType shaderType, Shader& s
     for (const AlwaysBound& bound : kAlwaysBound)
         shader.textures[bound.key] = textureManager->getTexture(bound.texture, bound.wrap, bound.filter);
 
-    for (const std::string& name : PresetShaderSource::SamplerNames(program)) {
-        const TextureSamplerDesc result = resolveSamplerName(*textureManager, name);
+    for (const std::string_view name : PresetShaderSource::SamplerNames(program)) {
+        if (name.size() > kMaxTextureNameLength) {
+            const std::string message =
+                "Texture loading error for: " + std::string(name.substr(0, kMaxTextureNameLength)) + "...\n";
+            std::fwrite(message.data(), 1, message.size(), stderr);
+            continue;
+        }
+        const std::string key(name);
+        const TextureSamplerDesc result = resolveSamplerName(*textureManager, key);
         if (result.first) {
-            shader.textures.emplace(name, result); // the first entry of a name wins
+            shader.textures.emplace(key, result); // the first entry of a name wins
         } else {
-            const std::string shown = name.size() > kMaxTextureNameLength
-                                          ? name.substr(0, kMaxTextureNameLength) + "..."
-                                          : name;
-            const std::string message = "Texture loading error for: " + shown + "\n";
+            const std::string message = "Texture loading error for: " + key + "\n";
             std::fwrite(message.data(), 1, message.size(), stderr);
         }
     }

@@ -84,7 +84,9 @@ TEST(PresetShaderSource, SamplerNamesEndAtTheListedCharacters)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(SamplerNames(c.text), c.names);
+        const std::string text = c.text;
+        const std::vector<std::string_view> names = SamplerNames(text);
+        EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), c.names);
     }
 }
 
