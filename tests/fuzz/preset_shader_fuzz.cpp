@@ -50,10 +50,10 @@ void checkErasures(const std::string& text)
 
 } // namespace
 
-// Only libFuzzer calls this: the failure reports would flood its output.
+// Only libFuzzer calls this: the translator's error lines would flood its output.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr)
+    if (std::freopen("/dev/null", "w", stdout) == nullptr)
         return 0;
     return 0;
 }
@@ -98,7 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         samplers.push_back(entry.second);
 
     std::string glsl;
-    PresetShaderSource::Translate(type, "fuzz.swrl", kHeader + std::string(PresetShaderSource::Defines(type)) + program,
-                                  PresetShaderSource::UniformDeclarations(samplers), version, glsl);
+    std::string failure;
+    const bool ok = PresetShaderSource::Translate(
+        type, "fuzz.swrl", kHeader + std::string(PresetShaderSource::Defines(type)) + program,
+        PresetShaderSource::UniformDeclarations(samplers), version, glsl, failure);
+    if (ok == glsl.empty() || ok != failure.empty()) {
+        std::fprintf(stderr, "a translation gives either GLSL or a failure report\n");
+        std::abort();
+    }
     return 0;
 }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -259,21 +258,14 @@ std::string UniformDeclarations(const std::vector<SamplerUniform>& samplers)
     return text;
 }
 
-namespace {
-
-// "<message>\nSource: \n<source>\n" on standard error; the source may hold any bytes.
-void reportFailure(const std::string& message, const char* sourceTitle, const std::string& source)
-{
-    std::fprintf(stderr, "%s\n%s\n", message.c_str(), sourceTitle);
-    std::fwrite(source.data(), 1, source.size(), stderr);
-    std::fputc('\n', stderr);
-}
-
-} // namespace
-
 bool Translate(PresentShaderType type, const std::string& fileName, const std::string& fullSource,
-               const std::string& declarations, Vx::GLSLGeneratorVersion::Version version, std::string& glsl)
+               const std::string& declarations, Vx::GLSLGeneratorVersion::Version version, std::string& glsl,
+               std::string& failure)
 {
+    auto fail = [&failure](const std::string& message, const std::string& source) {
+        failure = message + "\nSource: \n" + source + "\n";
+        return false;
+    };
     const std::string typeString = TypeString(type);
     Vx::Allocator allocator;
     Vx::HLSLTree tree(&allocator);
@@ -281,16 +273,14 @@ bool Translate(PresentShaderType type, const std::string& fileName, const std::s
 
     std::string source;
     if (!parser.ApplyPreprocessor(fileName.c_str(), fullSource.c_str(), fullSource.size(), source)) {
-        reportFailure("Failed to preprocess HLSL(step1) " + typeString + " shader", "Source: ", fullSource);
-        return false;
+        return fail("Failed to preprocess HLSL(step1) " + typeString + " shader", fullSource);
     }
     EraseSamplerDeclarations(source);
     EraseTexsizeDeclarations(source);
     source.insert(0, declarations);
 
     if (!parser.Parse(fileName.c_str(), source.c_str(), source.size())) {
-        reportFailure("Failed to parse HLSL(step2) " + typeString + " shader", "Source: ", source);
-        return false;
+        return fail("Failed to parse HLSL(step2) " + typeString + " shader", source);
     }
 
     Vx::GLSLGenerator generator;
@@ -299,8 +289,7 @@ bool Translate(PresentShaderType type, const std::string& fileName, const std::s
     options.constantBufferPrefix = "";
     if (!generator.Generate(&tree, Vx::GLSLGenerator::Target_FragmentShader,
                             static_cast<Vx::GLSLGenerator::Version>(version), "PS", options)) {
-        reportFailure("Failed to transpile HLSL(step3) " + typeString + " shader to GLSL", "Source: ", source);
-        return false;
+        return fail("Failed to transpile HLSL(step3) " + typeString + " shader to GLSL", source);
     }
     glsl = generator.GetResult();
     return true;

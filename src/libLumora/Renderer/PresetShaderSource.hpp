@@ -71,9 +71,11 @@ std::string UniformDeclarations(const std::vector<SamplerUniform>& samplers);
 // Preprocesses fullSource (the header, the defines and the wrapped body), erases the
 // body's sampler and texsize declarations, puts declarations in front, parses and
 // generates a GLSL fragment shader of the given version with entry "PS" into glsl. On
-// failure writes the step's message and the source it worked on to standard error (the
-// translator has printed its own first error on standard output) and returns false.
+// failure returns false with the report for standard error in failure: the step's
+// message, then "Source: " and the text that step worked on, each ending a line (the
+// translator has printed its own first error on standard output).
 bool Translate(PresentShaderType type, const std::string& fileName, const std::string& fullSource,
-               const std::string& declarations, Vx::GLSLGeneratorVersion::Version version, std::string& glsl);
+               const std::string& declarations, Vx::GLSLGeneratorVersion::Version version, std::string& glsl,
+               std::string& failure);
 
 } // namespace PresetShaderSource

@@ -107,9 +107,13 @@ bool ShaderEngine::translatePresetShader(PresentShaderType shaderType, Shader& s
         if (texture != nullptr)
             samplers.push_back({entry.first, texture->name, texture->type == GL_TEXTURE_3D});
     }
-    return PresetShaderSource::Translate(shaderType, shaderFilename, fullSource,
-                                         PresetShaderSource::UniformDeclarations(samplers),
-                                         shaders->GetGlslGeneratorVersion(), glsl);
+    std::string failure;
+    if (PresetShaderSource::Translate(shaderType, shaderFilename, fullSource,
+                                      PresetShaderSource::UniformDeclarations(samplers),
+                                      shaders->GetGlslGeneratorVersion(), glsl, failure))
+        return true;
+    std::fwrite(failure.data(), 1, failure.size(), stderr);
+    return false;
 }
 
 GLuint ShaderEngine::compilePresetShader(PresentShaderType shaderType, Shader& shader,

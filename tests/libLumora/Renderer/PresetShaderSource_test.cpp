@@ -248,16 +248,15 @@ TEST(PresetShaderSource, ErasuresSurviveVeryLongLines)
 
 struct Translation {
     bool ok;
-    std::string glsl, out, err;
+    std::string glsl, out, err; // err: the failure report
 };
 
 Translation translate(PresentShaderType type, const std::string& fullSource, const std::string& declarations = "")
 {
     Translation run;
     testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    run.ok = Translate(type, "test.swrl", fullSource, declarations, Vx::GLSLGeneratorVersion::Version_330, run.glsl);
-    run.err = testing::internal::GetCapturedStderr();
+    run.ok = Translate(type, "test.swrl", fullSource, declarations, Vx::GLSLGeneratorVersion::Version_330, run.glsl,
+                       run.err);
     run.out = testing::internal::GetCapturedStdout();
     return run;
 }
@@ -294,7 +293,7 @@ TEST(PresetShaderSource, TranslationFailuresNameTheStepAndShowTheSource)
     EXPECT_EQ(run.err.rfind("Failed to transpile HLSL(step3) Comp shader to GLSL\nSource: \n", 0), 0u) << run.err;
     EXPECT_NE(run.out.find("Too many elements in constructor of mat2"), std::string::npos) << run.out;
 
-    // Success writes nothing and gives a fragment shader of the version asked for.
+    // Success reports nothing and gives a fragment shader of the version asked for.
     run = translate(PresentWarpShader, wrapped(PresentWarpShader, "shader_body { ret = float3(uv, 0); }"));
     EXPECT_TRUE(run.ok);
     EXPECT_EQ(run.err, "");
