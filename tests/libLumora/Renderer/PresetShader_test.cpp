@@ -11,10 +11,8 @@
 
 #include "libLumora/Renderer/shader-translator/TranslatorTestSupport.hpp"
 #include "support/GlContext.hpp"
+#include "support/OpenWatch.hpp"
 #include "support/TempDir.hpp"
-
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -91,29 +89,7 @@ void fillPattern(const Texture& texture, int seed)
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-// Counts the times a file is opened, to prove nobody touched it.
-class OpenWatch {
-public:
-    explicit OpenWatch(const fs::path& file) : fd_(inotify_init1(IN_NONBLOCK))
-    {
-        inotify_add_watch(fd_, file.c_str(), IN_OPEN);
-    }
-    ~OpenWatch() { close(fd_); }
-    int opens() const
-    {
-        alignas(inotify_event) char buffer[4096];
-        int count = 0;
-        ssize_t got;
-        while ((got = read(fd_, buffer, sizeof buffer)) > 0)
-            for (char* p = buffer; p < buffer + got;
-                 p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
-                ++count;
-        return count;
-    }
-
-private:
-    int fd_;
-};
+using lumora::test::OpenWatch;
 
 class PresetShaderTest : public lumora::test::GlTest {
 protected:
