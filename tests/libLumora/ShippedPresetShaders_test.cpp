@@ -7,6 +7,7 @@
 #include "Renderer/StaticGlShaders.hpp"
 #include "SwirlixPresetFactory/SwirlixPresetFactory.hpp"
 
+#include "libLumora/Renderer/shader-translator/TranslatorTestSupport.hpp"
 #include "support/GlContext.hpp"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,15 @@ void ShippedPresetShaders::run()
         EXPECT_EQ(problem, "") << log;
         EXPECT_EQ(renderer.shaderEngine.presetWarpShaderLoaded, warp) << log;
         EXPECT_EQ(renderer.shaderEngine.presetCompShaderLoaded, comp) << log;
+        // What Mesa compiled is valid GLSL for glslang too.
+        for (PresentShaderType type : {PresentWarpShader, PresentCompositeShader}) {
+            Shader copy = type == PresentWarpShader ? pipeline.warpShader : pipeline.compositeShader;
+            std::string glsl, glslangLog;
+            if (copy.programSource.empty())
+                continue;
+            ASSERT_TRUE(renderer.shaderEngine.translatePresetShader(type, copy, file.string(), glsl));
+            EXPECT_TRUE(translatortest::GlslangAccepts(glsl, "frag", &glslangLog)) << glslangLog;
+        }
 
         // A second of two tones, beating, as the waveforms and the levels see it.
         std::vector<float> samples(2 * 1470);
