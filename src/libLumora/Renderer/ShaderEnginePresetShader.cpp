@@ -9,7 +9,7 @@
 #include "Renderer/TextureManager.hpp"
 
 #include <cstdio>
-#include <set>
+#include <string_view>
 
 namespace {
 
@@ -51,6 +51,16 @@ TextureSamplerDesc resolveSamplerName(TextureManager& textures, const std::strin
     return textures.tryLoadingTexture(name);
 }
 
+void reportUnresolved(std::string_view name)
+{
+    std::string message = "Texture loading error for: ";
+    message.append(name.substr(0, kMaxTextureNameLength));
+    if (name.size() > kMaxTextureNameLength)
+        message += "...";
+    message += "\n";
+    std::fwrite(message.data(), 1, message.size(), stderr);
+}
+
 } // namespace
 
 bool ShaderEngine::translatePresetShader(PresentShaderType shaderType, Shader& shader,
@@ -69,20 +79,15 @@ bool ShaderEngine::translatePresetShader(PresentShaderType shaderType, Shader& s
         shader.textures[bound.key] = textureManager->getTexture(bound.texture, bound.wrap, bound.filter);
 
     for (const std::string_view name : PresetShaderSource::SamplerNames(program)) {
-        if (name.size() > kMaxTextureNameLength) {
-            const std::string message =
-                "Texture loading error for: " + std::string(name.substr(0, kMaxTextureNameLength)) + "...\n";
-            std::fwrite(message.data(), 1, message.size(), stderr);
-            continue;
+        if (name.size() <= kMaxTextureNameLength) {
+            const std::string key(name);
+            const TextureSamplerDesc result = resolveSamplerName(*textureManager, key);
+            if (result.first) {
+                shader.textures.emplace(key, result); // the first entry of a name wins
+                continue;
+            }
         }
-        const std::string key(name);
-        const TextureSamplerDesc result = resolveSamplerName(*textureManager, key);
-        if (result.first) {
-            shader.textures.emplace(key, result); // the first entry of a name wins
-        } else {
-            const std::string message = "Texture loading error for: " + key + "\n";
-            std::fwrite(message.data(), 1, message.size(), stderr);
-        }
+        reportUnresolved(name);
     }
     textureManager->clearRandomTextures();
 
