@@ -2,10 +2,11 @@
 // PresetFactoryException.
 #include "PresetFactoryManager.hpp"
 
+#include "Common.hpp"
 #include "NativePresetFactory/NativePresetFactory.hpp"
+#include "SwirlixPresetFactory/SwirlixPresetFactory.hpp"
 
 #include <cassert>
-#include <cctype>
 #include <iostream>
 #include <sstream>
 
@@ -30,6 +31,9 @@ void PresetFactoryManager::initialize(int gx, int gy)
     }
     _initialized = true;
 
+    // The preset language first: it keeps any extension both would claim.
+    PresetFactory* swirlixFactory = new SwirlixPresetFactory(gx, gy);
+    registerFactory(swirlixFactory->supportedExtensions(), swirlixFactory);
     PresetFactory* nativeFactory = new NativePresetFactory();
     registerFactory(nativeFactory->supportedExtensions(), nativeFactory);
 }
@@ -57,22 +61,10 @@ PresetFactory& PresetFactoryManager::factory(const std::string& extension)
     return *found->second;
 }
 
-// The text after the last "." of url, lower-cased; empty without one.
-static std::string urlExtension(const std::string& url)
-{
-    const std::size_t dot = url.rfind('.');
-    if (dot == std::string::npos)
-        return std::string();
-    std::string extension = url.substr(dot + 1);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
 std::unique_ptr<Preset> PresetFactoryManager::allocate(const std::string& url, const std::string& name)
 {
     try {
-        const std::string extension = "." + urlExtension(url);
+        const std::string extension = "." + lowerCaseExtension(url);
         return factory(extension).allocate(url, name, "");
     } catch (const PresetFactoryException& e) {
         throw PresetFactoryException(e.message());

@@ -2,8 +2,9 @@
 // creation through the factory registry.
 #include "PresetLoader.hpp"
 
+#include "Common.hpp"
+
 #include <cassert>
-#include <cctype>
 #include <iostream>
 #include <utility>
 
@@ -50,16 +51,14 @@ void PresetLoader::clear()
 
 void PresetLoader::addScannedPresetFile(std::string& path, std::string& name)
 {
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot + 1 == path.size())
+    const std::string extension = lowerCaseExtension(path);
+    if (extension.empty() || !_presetFactoryManager->extensionHandled("." + extension))
         return;
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (!_presetFactoryManager->extensionHandled("." + extension))
-        return;
-    _entries.push_back(path);
-    _presetNames.push_back(name + "." + extension);
+    // The scanner hands over strings of its own: taken, not copied.
+    _entries.push_back(std::move(path));
+    name += '.';
+    name += extension;
+    _presetNames.push_back(std::move(name));
 }
 
 std::unique_ptr<Preset> PresetLoader::loadPreset(std::size_t index) const

@@ -39,7 +39,8 @@ public:
     void clear();
 
     // The scanner's callback: appends path with name + "." + its lower-cased extension
-    // when the registry handles that extension; anything else is ignored.
+    // when the registry handles that extension; anything else is ignored. Takes over the
+    // text of both arguments when it appends.
     void addScannedPresetFile(std::string& path, std::string& name);
 
     // A new preset for the entry at index, named as the entry. Throws

@@ -65,8 +65,9 @@ TEST(PresetChooser, DrawsInProportionToTheRatingsAndNeverWeightZero)
         fill(loader, c.ratings, std::vector<int>(c.ratings.size(), 1));
         const std::vector<int> counts = draws(chooser, true, total);
         for (size_t i = 0; i < counts.size(); ++i) {
-            if (c.shares[i] == 0.0)
+            if (c.shares[i] == 0.0) {
                 EXPECT_EQ(counts[i], 0) << "entry " << i;
+            }
         }
         EXPECT_LT(chiSquare(counts, c.shares, total), c.critical) << ::testing::PrintToString(counts);
     }

@@ -124,13 +124,14 @@ TEST(PresetFactoryManager, DuplicateExtensionKeepsTheFirstFactory)
     EXPECT_EQ(deleted, 2); // the second factory is owned although it serves one extension
 }
 
-TEST(PresetFactoryManager, SecondInitializeRegistersNothing)
+TEST(PresetFactoryManager, InitializeRegistersBothFactoriesOnce)
 {
     PresetFactoryManager manager;
     manager.initialize(32, 24);
     const std::vector<std::string> extensions = manager.extensionsHandled();
-    EXPECT_TRUE(manager.extensionHandled(".so"));
-    EXPECT_TRUE(manager.extensionHandled(".dylib"));
+    EXPECT_EQ(extensions, (std::vector<std::string>{".dylib", ".lmra", ".so", ".swrl"}));
+    EXPECT_EQ(manager.factory(".lmra").supportedExtensions(), ".swrl .lmra");
+    EXPECT_EQ(manager.factory(".dylib").supportedExtensions(), ".so .dylib");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     manager.initialize(64, 48);

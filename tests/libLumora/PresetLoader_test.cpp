@@ -2,6 +2,9 @@
 // through every change, loading by entry and by URL, and refused indices.
 #include "PresetLoader.hpp"
 
+#include "SwirlixPresetFactory/IdlePresets.hpp"
+
+#include "support/GlContext.hpp"
 #include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -47,25 +50,27 @@ std::ostream& operator<<(std::ostream& os, const RatingState& s)
     return os;
 }
 
-TEST(PresetLoader, ScansCompiledPresetsInWalkOrderWithNames)
+TEST(PresetLoader, ScansInWalkOrderWithNames)
 {
     TempDir dir("playlist");
-    for (const char* file : {"b.so", "A.so", "a/x.dylib", "Deep Blue.SO", "notes.txt", "a.so.bak",
-                             "__MACOSX/hidden.so", "lib.so.old.so", "trailing."})
+    for (const char* file : {"b.swrl", "A.swrl", "a/x.lmra", "Deep Blue.SWRL", "notes.txt", "a.swrl.bak",
+                             "__MACOSX/hidden.swrl", "a.swrl.old.swrl", "trailing.", "lib/Fx.so", "lib/Fx.dylib"})
         dir.file(file);
     const std::string root = dir.path().string();
 
     PresetLoader loader(32, 24, root);
-    EXPECT_EQ(relativeURLs(loader, root), (Names{"A.so", "Deep Blue.SO", "a/x.dylib", "b.so", "lib.so.old.so"}));
+    EXPECT_EQ(relativeURLs(loader, root), (Names{"A.swrl", "Deep Blue.SWRL", "a/x.lmra", "a.swrl.old.swrl", "b.swrl",
+                                                 "lib/Fx.dylib", "lib/Fx.so"}));
     // The first occurrence of a known extension leaves the name; the path's own follows.
-    EXPECT_EQ(loader.getPresetNames(), (Names{"A.so", "Deep Blue.so", "x.dylib", "b.so", "lib.old.so.so"}));
-    EXPECT_EQ(ratingsOf(loader), (RatingState{{15, 15}, {{3, 3, 3, 3, 3}, {3, 3, 3, 3, 3}}}));
+    EXPECT_EQ(loader.getPresetNames(), (Names{"A.swrl", "Deep Blue.swrl", "x.lmra", "a.old.swrl.swrl", "b.swrl",
+                                              "Fx.dylib", "Fx.so"}));
+    EXPECT_EQ(ratingsOf(loader), (RatingState{{21, 21}, {RatingList(7, 3), RatingList(7, 3)}}));
 }
 
 TEST(PresetLoader, RatingSumsFollowEveryChange)
 {
     TempDir dir("playlist");
-    for (const char* file : {"a.so", "b.so", "c.so", "d.so"})
+    for (const char* file : {"a.swrl", "b.so", "c.lmra", "d.swrl"})
         dir.file(file);
     PresetLoader loader(32, 24, dir.path().string());
     ASSERT_EQ(loader.size(), 4u);
@@ -83,6 +88,7 @@ TEST(PresetLoader, RatingSumsFollowEveryChange)
     EXPECT_EQ(loader.getPresetURL(1), url0);
     EXPECT_EQ(loader.getPresetIndex("New"), 0u);
     EXPECT_EQ(loader.getPresetIndex("b.so"), 2u);
+    EXPECT_EQ(loader.getPresetIndex("c.lmra"), 3u);
 
     loader.removePreset(0);
     EXPECT_EQ(ratingsOf(loader), (RatingState{{14, 12}, {{3, 5, 3, 3}, {3, 3, 3, 3}}}));
@@ -95,7 +101,7 @@ TEST(PresetLoader, RatingSumsFollowEveryChange)
     loader.setPresetName(5, "Renamed");
     EXPECT_EQ(loader.getPresetName(5), "Renamed");
     EXPECT_EQ(loader.getPresetIndex("Last"), 6u); // not found: the playlist size
-    EXPECT_EQ(loader.getPresetIndex("b.SO"), 6u); // names compare exactly
+    EXPECT_EQ(loader.getPresetIndex("B.so"), 6u); // names compare exactly
 
     loader.rescan();
     EXPECT_EQ(ratingsOf(loader), (RatingState{{12, 12}, {{3, 3, 3, 3}, {3, 3, 3, 3}}}));
@@ -159,14 +165,14 @@ TEST(PresetLoader, EmptyOrMissingFolderGivesAnEmptyPlaylist)
 TEST(PresetLoader, RescanWalksTheNewScanDirectory)
 {
     TempDir first("playlist"), second("playlist");
-    first.file("one.so");
-    second.file("two.so");
+    first.file("one.swrl");
+    second.file("two.lmra");
     second.file("three.so");
     PresetLoader loader(32, 24, first.path().string());
-    EXPECT_EQ(loader.getPresetNames(), (Names{"one.so"}));
+    EXPECT_EQ(loader.getPresetNames(), (Names{"one.swrl"}));
     loader.setScanDirectory(second.path().string());
     loader.rescan();
-    EXPECT_EQ(loader.getPresetNames(), (Names{"three.so", "two.so"}));
+    EXPECT_EQ(loader.getPresetNames(), (Names{"three.so", "two.lmra"}));
 }
 
 TEST(PresetLoader, LoadsEntriesAndURLsThroughTheRegistry)
@@ -194,6 +200,26 @@ TEST(PresetLoader, LoadsEntriesAndURLsThroughTheRegistry)
         byURL.reset();
     }
     testing::internal::GetCapturedStderr();
+}
+
+// Text presets need a GL context: their render items own GL objects.
+class PresetLoaderGl : public lumora::test::GlTest {};
+
+TEST_F(PresetLoaderGl, TextPresetsKeepTheirNamesAndTheIdlePresetLoadsByURL)
+{
+    TempDir dir("playlist");
+    dir.file("Deep Blue.SWRL", "[preset00]\nzoom=1.01\ndecay=0.9\n");
+    PresetLoader loader(32, 24, dir.path().string());
+    ASSERT_EQ(loader.getPresetNames(), (Names{"Deep Blue.swrl"}));
+
+    std::unique_ptr<Preset> preset = loader.loadPreset(size_t{0});
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(preset->name(), "Deep Blue.swrl");
+    std::unique_ptr<Preset> idle = loader.loadPreset("idle://" + IdlePresets::IDLE_PRESET_NAME);
+    ASSERT_NE(idle, nullptr);
+    EXPECT_THROW(loader.loadPreset((dir.path() / "missing.swrl").string()), PresetFactoryException);
+    preset.reset();
+    idle.reset();
 }
 
 } // namespace

@@ -25,7 +25,6 @@ public:
 
     // About 8 MB: allocate once, on the heap.
     RenderItemMatcher() = default;
-    virtual ~RenderItemMatcher() = default;
 
     RenderItemMatcher(const RenderItemMatcher&) = delete;
     RenderItemMatcher& operator=(const RenderItemMatcher&) = delete;
@@ -34,6 +33,7 @@ public:
     // (also in matchResults()). Null items are left out of the results. Lists longer than
     // MAX_ITEMS are matched over their first MAX_ITEMS items only.
     virtual MatchResults& operator()(const RenderItemList& lhs, const RenderItemList& rhs);
+    virtual ~RenderItemMatcher() = default;
 
     MatchResults& matchResults() { return _results; }
     // Register further metrics here (the matcher owns them).
