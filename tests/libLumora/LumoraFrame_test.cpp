@@ -282,17 +282,21 @@ TEST_F(EngineFrame, FailedAutomaticChangeWaitsForTheNextInterval)
     }
 }
 
-// Every other file of the folder is no preset: the picture never goes black, and each
-// failed load is reported once, through the callback and on standard error.
+// Every other file of the folder is no preset (compiled or text): the picture never goes
+// black, and each failed load is reported once, through the callback and on standard
+// error.
 TEST_F(EngineFrame, FolderWithBrokenPresetsKeepsThePicture)
 {
     for (bool shuffle : {false, true}) {
         SCOPED_TRACE(shuffle);
         FakeClock clock;
         PresetFolder folder;
-        for (int i = 0; i < 6; ++i) {
+        std::vector<std::string> vanishing;
+        for (int i = 0; i < 3; ++i) {
             folder.addPreset("a" + std::to_string(i));
             folder.addBroken("b" + std::to_string(i));
+            folder.addTextPreset("t" + std::to_string(i), 0.3f * i, 0.8f, 0.2f);
+            vanishing.push_back(folder.addTextPreset("broken" + std::to_string(i), 1, 1, 1));
         }
         Lumora::Settings s = testSettings();
         s.presetPath = folder.path();
@@ -301,7 +305,8 @@ TEST_F(EngineFrame, FolderWithBrokenPresetsKeepsThePicture)
         s.shuffleEnabled = shuffle;
         EngineProbe engine(s, 0);
         ASSERT_EQ(engine.getPlaylistSize(), 12u);
-        engine.selectPreset(0, true); // a0: something on screen from the start
+        for (const std::string& path : vanishing)
+            std::filesystem::remove(path); // gone since the scan: cannot be read
 
         testing::internal::CaptureStderr();
         int blackFrames = 0;
