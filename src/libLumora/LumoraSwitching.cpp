@@ -72,9 +72,8 @@ bool Lumora::startPresetTransition(bool hardCut)
     }
 
     if (hardCut) {
+        // A cut ends any transition; its incoming preset stays stored until replaced.
         m_activePreset = std::move(preset);
-        // A cut ends any transition; its incoming preset is never shown now.
-        m_activePreset2.reset();
         timeKeeper->StartPreset();
     } else {
         m_activePreset2 = std::move(preset);
