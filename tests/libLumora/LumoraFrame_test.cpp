@@ -6,6 +6,7 @@
 
 #include "PCM.hpp"
 #include "Renderer/Border.hpp"
+#include "Renderer/Pipeline.hpp"
 #include "Renderer/RenderItem.hpp"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,42 @@ TEST_F(EngineFrame, SoftChangeWhenTheDurationIsUpThenPromotionPastRatioOne)
     ASSERT_EQ(renders.size(), 5u);
     EXPECT_EQ(renders[4].context.frame, 5);
     EXPECT_NEAR(renders[4].context.progress, 3.0 / 5, 1e-6);
+    EXPECT_EQ(glErrors(), "");
+}
+
+// A host that draws the two passes itself gets the merged pipeline during a transition
+// and null otherwise; the end call restores the items and counts the frame.
+TEST_F(EngineFrame, SeparatePassesForAHost)
+{
+    FakeClock clock;
+    PresetFolder folder;
+    EngineProbe engine(testSettings(), Lumora::FLAG_DISABLE_PLAYLIST_LOAD);
+    addTestPresets(engine, folder, 2);
+    engine.selectPreset(0, true);
+
+    Pipeline target;
+    EXPECT_EQ(engine.renderFrameOnlyPass1(&target), nullptr);
+    engine.renderFrameOnlyPass2(nullptr, 0, 0, 0);
+    engine.renderFrameEndOnSeparatePasses(nullptr);
+    EXPECT_EQ(engine.frames(), 1);
+
+    engine.selectNext(false);
+    clock.advanceMs(500);
+    Pipeline merged;
+    ASSERT_EQ(engine.renderFrameOnlyPass1(&merged), &merged);
+    EXPECT_EQ(merged.drawables.size(), 2u); // both borders
+    EXPECT_TRUE(merged.staticPerPixel);
+    engine.renderFrameOnlyPass2(&merged, 0, 0, 0);
+    engine.renderFrameEndOnSeparatePasses(&merged);
+    EXPECT_TRUE(merged.drawables.empty());
+    EXPECT_FLOAT_EQ(engine.incoming()->pipeline().drawables[0]->masterAlpha, 1.0f);
+    EXPECT_EQ(engine.frames(), 2);
+    EXPECT_TRUE(pictureShows(gl()));
+
+    testing::internal::CaptureStdout();
+    engine.toggleFPS();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "current fps: 0.0\n");
+    EXPECT_TRUE(engine.rend().showfps);
     EXPECT_EQ(glErrors(), "");
 }
 
