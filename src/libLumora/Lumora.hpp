@@ -346,13 +346,15 @@ private:
     // The preset on screen's pipeline, or an empty one before any preset exists.
     Pipeline& activePipeline();
 
-    // Switching rules; each returns whether a preset was started.
-    bool nextPreset(bool hardCut);
-    bool previousPreset(bool hardCut);
+    // Switching rules; each returns whether a preset was started, and leaves the playlist
+    // position where it was when none was.
+    bool stepPreset(int direction, bool hardCut);
     bool randomPreset(bool hardCut);
     bool searchStep(int direction);
-    bool startOrRandom(bool hardCut);
     bool searchSwitch();
+    // The preset at the position, or random picks when it fails.
+    bool startOrRandom(bool hardCut);
+    bool switchToIndex(size_t index, bool hardCut);
     // The automatic change of a frame; a change that finds no preset restarts the timer.
     void automaticChange(bool hardCut);
 

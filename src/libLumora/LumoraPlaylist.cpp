@@ -244,14 +244,7 @@ bool Lumora::searchSwitch()
     if (renderer->m_presetList.empty())
         return false;
     const size_t index = m_presetLoader->getPresetIndex(renderer->m_presetList.front().name);
-    if (!checkIndex(index, "search"))
-        return false;
-    const size_t shown = cursorIndex();
-    setCursor(index);
-    if (startOrRandom(true))
-        return true;
-    setCursor(shown);
-    return false;
+    return checkIndex(index, "search") && switchToIndex(index, true);
 }
 
 void Lumora::setSearchText(const std::string& searchKey)

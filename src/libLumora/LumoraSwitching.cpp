@@ -72,9 +72,8 @@ bool Lumora::startPresetTransition(bool hardCut)
     }
 
     if (hardCut) {
+        // A cut ends any transition; its incoming preset stays stored until replaced.
         m_activePreset = std::move(preset);
-        // A cut ends any transition; its incoming preset is never shown now.
-        m_activePreset2.reset();
         timeKeeper->StartPreset();
     } else {
         m_activePreset2 = std::move(preset);
@@ -91,9 +90,19 @@ bool Lumora::startOrRandom(bool hardCut)
     return startPresetTransition(hardCut) || randomPreset(hardCut);
 }
 
+bool Lumora::switchToIndex(size_t index, bool hardCut)
+{
+    const size_t shown = cursorIndex();
+    setCursor(index);
+    if (startOrRandom(hardCut))
+        return true;
+    setCursor(shown);
+    return false;
+}
+
 void Lumora::automaticChange(bool hardCut)
 {
-    const bool started = _settings.shuffleEnabled ? randomPreset(hardCut) : nextPreset(hardCut);
+    const bool started = _settings.shuffleEnabled ? randomPreset(hardCut) : stepPreset(+1, hardCut);
     // Found nothing that loads: wait a whole preset duration (or hard-cut interval)
     // before trying again instead of loading every frame. A running transition goes on.
     if (!started && !timeKeeper->IsSmoothing())
@@ -137,14 +146,7 @@ bool Lumora::searchStep(int direction)
     const std::string name = list[static_cast<size_t>(id - 1)].name;
     const size_t index = m_presetLoader->getPresetIndex(name);
     populatePresetMenu();
-    if (!checkIndex(index, "search"))
-        return false;
-    const size_t shown = cursorIndex();
-    setCursor(index);
-    if (startOrRandom(true))
-        return true;
-    setCursor(shown);
-    return false;
+    return checkIndex(index, "search") && switchToIndex(index, true);
 }
 
 namespace {
@@ -168,80 +170,59 @@ bool restorable(int entry, size_t n)
 
 } // namespace
 
-bool Lumora::nextPreset(bool hardCut)
+bool Lumora::stepPreset(int direction, bool hardCut)
 {
     const size_t n = m_presetLoader->size();
     if (n == 0)
         return false;
     if (searchWalkActive(*renderer))
-        return searchStep(+1);
+        return searchStep(direction);
 
+    // Forward redoes what going back undid; back undoes the last pick. The target comes
+    // off its stack before the switch (a failed one falls back to a random pick, which
+    // clears the redo stack).
+    std::vector<int>& restoreFrom = direction > 0 ? presetFuture : presetHistory;
+    std::vector<int>& rememberIn = direction > 0 ? presetHistory : presetFuture;
     const size_t shown = cursorIndex();
-    bool started;
-    if (_settings.shuffleEnabled && !presetFuture.empty() && !renderer->showmenu &&
-        restorable(presetFuture.back(), n)) {
-        // Redo: forward again to where the user went back from.
-        const size_t target = static_cast<size_t>(presetFuture.back());
-        presetFuture.pop_back();
-        presetHistory.push_back(static_cast<int>(shown));
+    if (_settings.shuffleEnabled && !restoreFrom.empty() && !renderer->showmenu && restorable(restoreFrom.back(), n)) {
+        const size_t target = static_cast<size_t>(restoreFrom.back());
+        restoreFrom.pop_back();
+        rememberIn.push_back(static_cast<int>(shown));
         setCursor(target);
         populatePresetMenu();
-        started = startOrRandom(true);
-    } else {
-        presetFuture.clear();
-        presetHistory.clear();
+        if (startOrRandom(true))
+            return true;
+        setCursor(shown);
+        return false;
+    }
+
+    presetFuture.clear();
+    presetHistory.clear();
+    if (direction > 0) {
         if (shown >= n - 1)
-            setCursor(0);
+            setCursor(0); // from the last entry or from none
         else
             ++*m_presetPos;
-        started = startOrRandom(hardCut);
-    }
-    if (!started)
-        setCursor(shown);
-    return started;
-}
-
-bool Lumora::previousPreset(bool hardCut)
-{
-    const size_t n = m_presetLoader->size();
-    if (n == 0)
-        return false;
-    if (searchWalkActive(*renderer))
-        return searchStep(-1);
-
-    const size_t shown = cursorIndex();
-    bool started;
-    if (_settings.shuffleEnabled && !presetHistory.empty() && !renderer->showmenu &&
-        restorable(presetHistory.back(), n)) {
-        // Undo: back to the preset shown before, remembering this one for a redo.
-        const size_t target = static_cast<size_t>(presetHistory.back());
-        presetHistory.pop_back();
-        presetFuture.push_back(static_cast<int>(shown));
-        setCursor(target);
-        populatePresetMenu();
-        started = startOrRandom(true);
     } else {
-        presetFuture.clear();
-        presetHistory.clear();
         if (shown == 0 || shown >= n)
             setCursor(n - 1);
         else
             --*m_presetPos;
-        started = startOrRandom(hardCut);
     }
-    if (!started)
-        setCursor(shown);
-    return started;
+    if (startOrRandom(hardCut))
+        return true;
+    setCursor(shown);
+    return false;
 }
 
 void Lumora::selectNext(bool hardCut)
 {
-    nextPreset(hardCut);
+    stepPreset(+1, hardCut);
 }
 
 void Lumora::selectPrevious(bool hardCut)
 {
-    previousPreset(hardCut);
+    stepPreset(-1, hardCut);
 }
 
 void Lumora::selectRandom(bool hardCut)
@@ -254,10 +235,7 @@ void Lumora::selectPreset(unsigned int index, bool hardCut)
     if (m_presetLoader->size() == 0 || !checkIndex(index, "selectPreset"))
         return;
     populatePresetMenu();
-    const size_t shown = cursorIndex();
-    setCursor(index);
-    if (!startOrRandom(hardCut))
-        setCursor(shown);
+    switchToIndex(index, hardCut);
 }
 
 void Lumora::selectPresetByName(std::string name, bool /*hardCut*/)
@@ -270,10 +248,7 @@ void Lumora::selectPresetByName(std::string name, bool /*hardCut*/)
         return;
     }
     populatePresetMenu();
-    const size_t shown = cursorIndex();
-    setCursor(index);
-    if (!startOrRandom(true))
-        setCursor(shown);
+    switchToIndex(index, true);
 }
 
 void Lumora::selectPresetPosition(unsigned int index)

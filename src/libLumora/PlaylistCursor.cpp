@@ -5,11 +5,6 @@
 
 #include <cassert>
 
-size_t PlaylistCursor::size() const
-{
-    return _presetChooser->size();
-}
-
 PlaylistCursor& PlaylistCursor::operator++()
 {
     assert(_currentIndex < _presetChooser->size());

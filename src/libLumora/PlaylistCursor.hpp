@@ -10,11 +10,6 @@ class PlaylistCursor {
 public:
     PlaylistCursor(size_t index, const PresetChooser* chooser) : _currentIndex(index), _presetChooser(chooser) {}
 
-    // The playlist size n.
-    size_t size() const;
-    // True at n: no entry shown.
-    bool atEnd() const { return _currentIndex >= size(); }
-
     // One entry on; the position must name an entry.
     PlaylistCursor& operator++();
     // One entry back; the position must be above 0.

@@ -6,6 +6,7 @@
 
 #include "PCM.hpp"
 #include "Renderer/Border.hpp"
+#include "Renderer/Pipeline.hpp"
 #include "Renderer/RenderItem.hpp"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,42 @@ TEST_F(EngineFrame, SoftChangeWhenTheDurationIsUpThenPromotionPastRatioOne)
     EXPECT_EQ(glErrors(), "");
 }
 
+// A host that draws the two passes itself gets the merged pipeline during a transition
+// and null otherwise; the end call restores the items and counts the frame.
+TEST_F(EngineFrame, SeparatePassesForAHost)
+{
+    FakeClock clock;
+    PresetFolder folder;
+    EngineProbe engine(testSettings(), Lumora::FLAG_DISABLE_PLAYLIST_LOAD);
+    addTestPresets(engine, folder, 2);
+    engine.selectPreset(0, true);
+
+    Pipeline target;
+    EXPECT_EQ(engine.renderFrameOnlyPass1(&target), nullptr);
+    engine.renderFrameOnlyPass2(nullptr, 0, 0, 0);
+    engine.renderFrameEndOnSeparatePasses(nullptr);
+    EXPECT_EQ(engine.frames(), 1);
+
+    engine.selectNext(false);
+    clock.advanceMs(500);
+    Pipeline merged;
+    ASSERT_EQ(engine.renderFrameOnlyPass1(&merged), &merged);
+    EXPECT_EQ(merged.drawables.size(), 2u); // both borders
+    EXPECT_TRUE(merged.staticPerPixel);
+    engine.renderFrameOnlyPass2(&merged, 0, 0, 0);
+    engine.renderFrameEndOnSeparatePasses(&merged);
+    EXPECT_TRUE(merged.drawables.empty());
+    EXPECT_FLOAT_EQ(engine.incoming()->pipeline().drawables[0]->masterAlpha, 1.0f);
+    EXPECT_EQ(engine.frames(), 2);
+    EXPECT_TRUE(pictureShows(gl()));
+
+    testing::internal::CaptureStdout();
+    engine.toggleFPS();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "current fps: 0.0\n");
+    EXPECT_TRUE(engine.rend().showfps);
+    EXPECT_EQ(glErrors(), "");
+}
+
 TEST_F(EngineFrame, HardCutOnALoudJumpOnlyStrictlyAfterTheHardCutDuration)
 {
     struct Case {
@@ -282,17 +319,21 @@ TEST_F(EngineFrame, FailedAutomaticChangeWaitsForTheNextInterval)
     }
 }
 
-// Every other file of the folder is no preset: the picture never goes black, and each
-// failed load is reported once, through the callback and on standard error.
+// Every other file of the folder is no preset (compiled or text): the picture never goes
+// black, and each failed load is reported once, through the callback and on standard
+// error.
 TEST_F(EngineFrame, FolderWithBrokenPresetsKeepsThePicture)
 {
     for (bool shuffle : {false, true}) {
         SCOPED_TRACE(shuffle);
         FakeClock clock;
         PresetFolder folder;
-        for (int i = 0; i < 6; ++i) {
+        std::vector<std::string> vanishing;
+        for (int i = 0; i < 3; ++i) {
             folder.addPreset("a" + std::to_string(i));
             folder.addBroken("b" + std::to_string(i));
+            folder.addTextPreset("t" + std::to_string(i), 0.3f * i, 0.8f, 0.2f);
+            vanishing.push_back(folder.addTextPreset("broken" + std::to_string(i), 1, 1, 1));
         }
         Lumora::Settings s = testSettings();
         s.presetPath = folder.path();
@@ -301,7 +342,8 @@ TEST_F(EngineFrame, FolderWithBrokenPresetsKeepsThePicture)
         s.shuffleEnabled = shuffle;
         EngineProbe engine(s, 0);
         ASSERT_EQ(engine.getPlaylistSize(), 12u);
-        engine.selectPreset(0, true); // a0: something on screen from the start
+        for (const std::string& path : vanishing)
+            std::filesystem::remove(path); // gone since the scan: cannot be read
 
         testing::internal::CaptureStderr();
         int blackFrames = 0;

@@ -70,11 +70,11 @@ TEST_F(EngineSwitching, NextAndPreviousWrap)
     EXPECT_EQ(engine->incoming()->name(), urls[2]);
     EXPECT_EQ(engine->rend().currentPipe, &engine->incoming()->pipeline());
     EXPECT_TRUE(engine->keeper().IsSmoothing());
-    // A hard cut ends the transition.
+    // A hard cut ends the transition; the incoming preset stays stored, not drawn.
     engine->selectNext(true);
     EXPECT_FALSE(engine->keeper().IsSmoothing());
-    EXPECT_EQ(engine->incoming(), nullptr);
     EXPECT_EQ(shown(), urls[3]);
+    EXPECT_EQ(engine->rend().currentPipe, &engine->active()->pipeline());
 }
 
 TEST_F(EngineSwitching, ShuffleUndoAndRedo)

@@ -29,7 +29,8 @@ size_t workerRenders(std::thread::id main, std::set<std::thread::id>* workers = 
 } // namespace
 
 // Every frame of a transition hands the incoming preset to the worker exactly once; the
-// worker renders it with the second context, never the main thread's.
+// worker renders it with the second context, never the main thread's. Compiled test
+// presets report their renders; text presets are in the mix for the race checks.
 TEST_F(EngineThread, ThousandFramesWithTransitionsEveryFewFrames)
 {
     FakeClock clock;
@@ -39,8 +40,12 @@ TEST_F(EngineThread, ThousandFramesWithTransitionsEveryFewFrames)
     s.shuffleEnabled = true;
     PresetFolder folder;
     EngineProbe engine(s, Lumora::FLAG_DISABLE_PLAYLIST_LOAD);
-    const std::vector<std::string> urls = addTestPresets(engine, folder, 5);
-    engine.selectPreset(0, true);
+    addTestPresets(engine, folder, 5);
+    // Text presets too: their evaluation on the worker beside another on the main thread.
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "t" + std::to_string(i);
+        engine.addPresetURL(folder.addTextPreset(name, 0.2f, 0.3f * i, 0.9f), name, {3, 3});
+    }
 
     const std::thread::id main = std::this_thread::get_id();
     size_t mergedFrames = 0;
@@ -52,7 +57,8 @@ TEST_F(EngineThread, ThousandFramesWithTransitionsEveryFewFrames)
         engine.renderFrame();
         const size_t after = workerRenders(main);
         const bool merged = engine.keeper().IsSmoothing();
-        EXPECT_EQ(after - before, merged ? 1u : 0u) << "frame " << frame;
+        const bool compiled = merged && engine.incoming()->name().find(".so") != std::string::npos;
+        EXPECT_EQ(after - before, compiled ? 1u : 0u) << "frame " << frame;
         if (merged) {
             ++mergedFrames;
             EXPECT_EQ(engine.context2().frame, engine.keeper().PresetFrameB());
@@ -63,6 +69,10 @@ TEST_F(EngineThread, ThousandFramesWithTransitionsEveryFewFrames)
     workerRenders(main, &workers);
     EXPECT_EQ(workers.size(), 1u);
     EXPECT_GT(mergedFrames, 500u);
+    size_t textSwitches = 0;
+    for (const EngineProbe::Switched& sw : engine.switched)
+        textSwitches += sw.index >= 5;
+    EXPECT_GT(textSwitches, 20u);
     EXPECT_EQ(glErrors(), "");
 }
 

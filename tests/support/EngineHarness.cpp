@@ -102,6 +102,17 @@ std::string PresetFolder::addBroken(const std::string& name)
     return dir_.file(name + ".so", "this is not a shared library\n").string();
 }
 
+std::string PresetFolder::addTextPreset(const std::string& name, float red, float green, float blue)
+{
+    std::string text = "[preset00]\nfDecay=0.900000\nzoom=1.010000\nrot=0.010000\n"
+                       "ob_size=0.300000\nob_a=1.000000\nwave_a=1.000000\nnWaveMode=2\n";
+    text += "ob_r=" + std::to_string(red) + "\nob_g=" + std::to_string(green) + "\nob_b=" + std::to_string(blue) + "\n";
+    text += "per_frame_1=ob_r = ob_r*0.8 + 0.2*abs(sin(time));\n"
+            "per_frame_2=wave_g = 0.5 + 0.5*sin(bass + time);\n"
+            "per_pixel_1=rot = rot + 0.02*rad*sin(time);\n";
+    return dir_.file(name + ".swrl", text).string();
+}
+
 void EngineTest::SetUp()
 {
     GlTest::SetUp();

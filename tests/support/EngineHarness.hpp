@@ -99,6 +99,9 @@ public:
     std::string addPreset(const std::string& name);
     // Adds "<name>.so" holding bytes that are no library; returns its path.
     std::string addBroken(const std::string& name);
+    // Adds "<name>.swrl", a text preset drawing a wide border in a colour of its own that
+    // moves with time and the music; returns its path.
+    std::string addTextPreset(const std::string& name, float red, float green, float blue);
     std::string path() const { return dir_.path().string(); }
 
 private:
