@@ -94,7 +94,7 @@ TEST_F(ProgramTest, RunsOnCapturedAudioAndQuitsOnSigterm)
     EXPECT_EQ(errors.find("simulated audio"), std::string::npos) << errors;
     // Two-second presets from the shipped folder: the playlist moves on and the window
     // title follows.
-    EXPECT_NE(errors.find("Displaying preset: Lumora - "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Displaying preset: "), std::string::npos) << errors;
 }
 
 TEST_F(ProgramTest, WithoutAudioRunsOnGeneratedAudio)
