@@ -369,3 +369,29 @@ TEST_F(EngineFrame, FolderWithBrokenPresetsKeepsThePicture)
         EXPECT_EQ(glErrors(), "");
     }
 }
+
+// The shipped presets through the engine: scanned, cross-faded on the worker with their
+// translated shaders, every frame showing a picture.
+TEST_F(EngineFrame, ShippedPresetsPlayWithTransitions)
+{
+    FakeClock clock;
+    Lumora::Settings s = testSettings();
+    s.presetPath = std::string(LUMORA_SOURCE_DIR) + "/presets";
+    s.presetDuration = 2;
+    s.smoothPresetDuration = 1;
+    EngineProbe engine(s, 0);
+    ASSERT_GE(engine.getPlaylistSize(), 3u);
+    int blackFrames = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        clock.advanceMs(250);
+        engine.renderFrame();
+        if (!pictureShows(gl()))
+            ++blackFrames;
+    }
+    EXPECT_EQ(blackFrames, 0);
+    EXPECT_TRUE(engine.failed.empty());
+    EXPECT_GE(engine.switched.size(), 5u);
+    for (const EngineProbe::Switched& sw : engine.switched)
+        EXPECT_FALSE(sw.hardCut);
+    EXPECT_EQ(glErrors(), "");
+}
