@@ -3,10 +3,8 @@
 #include "Renderer/Shader.hpp"
 #include "Renderer/TextureManager.hpp"
 #include "support/GlContext.hpp"
+#include "support/OpenWatch.hpp"
 #include "support/TempDir.hpp"
-
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -28,30 +26,7 @@ public:
 
 class TextureManagerTest : public lumora::test::GlTest {};
 
-// Counts open() calls on a file while it is watched. Closes are watched too: inotify
-// merges identical events in a row, so two opens without a close between read as one.
-class OpenWatch {
-public:
-    explicit OpenWatch(const fs::path& file)
-    {
-        fd_ = inotify_init1(IN_NONBLOCK);
-        inotify_add_watch(fd_, file.c_str(), IN_OPEN | IN_CLOSE);
-    }
-    ~OpenWatch() { close(fd_); }
-    int opens() const
-    {
-        alignas(inotify_event) char buffer[4096];
-        int count = 0;
-        ssize_t got;
-        while ((got = read(fd_, buffer, sizeof buffer)) > 0)
-            for (char* p = buffer; p < buffer + got; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
-                count += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
-        return count;
-    }
-
-private:
-    int fd_ = -1;
-};
+using lumora::test::OpenWatch;
 
 TEST(TextureManagerNames, ExtractTextureSettingsAppliesPrefixes)
 {
