@@ -38,7 +38,9 @@ TEST_F(PresetTest, ShippedPresetsReadCleanlyAndRender)
         SCOPED_TRACE(file.filename().string());
         std::ifstream in(file, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t body = text.find("[preset00]\n") == 0 ? 11 : 0;
+        // The statements after the top comment and the "[name]" header.
+        const size_t header = text.find('[');
+        const size_t body = header == std::string::npos ? 0 : text.find('\n', header) + 1;
         SwirlixPreset& scratch = read("");
         const std::vector<int> codes = readCodes(scratch, text.substr(body));
         for (size_t k = 0; k + 1 < codes.size(); ++k)
