@@ -59,6 +59,28 @@ def clamp(v, lo, hi):
     return hi if v > hi else v
 
 
+def axis(u, a, frame_mod, gain, volume, level):
+    """One axis of the preset's damped drift (x with bass_att, y with treb_att); updates the
+    user variables u of that axis and returns its shift, dx or dy."""
+    k = 1e7
+    target = fmin(mul(mul(gain, volume), level), 0.5) if frame_mod == 0 else u[a + "amptarg"]
+    u[a + "amptarg"] = clamp(target, -k, k)
+    u[a + "amp"] = clamp(add(u[a + "amp"], mul(0.5, sub(u[a + "amptarg"], u[a + "amp"]))), -k, k)
+    pos, speed, amp = u[a + "pos"], u[a + "speed"], u[a + "amp"]
+    if fabs(pos) > amp:
+        direction = sub(0.0, sign(pos))
+    elif fabs(speed) < f(0.1):
+        direction = sub(mul(2.0, above(pos, 0.0)), 1.0)
+    else:
+        direction = u[a + "dir"]
+    u[a + "dir"] = clamp(direction, -k, k)
+    damp = mul(mul(speed, f(0.055)), below(fabs(pos), amp))
+    u[a + "accel"] = clamp(sub(sub(mul(u[a + "dir"], amp), pos), damp), -k, k)
+    u[a + "speed"] = clamp(add(speed, sub(sub(mul(u[a + "dir"], amp), pos), damp)), -k, k)
+    u[a + "pos"] = clamp(add(pos, mul(f(0.001), u[a + "speed"])), -k, k)
+    return clamp(mul(u[a + "pos"], f(0.05)), -k, k)
+
+
 def levels(frame):
     """The audio levels of a frame (bass, mid, treb, bass_att, mid_att, treb_att)."""
     return [f(1.0 + 0.6 * math.sin(0.31 * frame)), f(0.8 + 0.3 * math.cos(0.17 * frame)),
@@ -95,34 +117,8 @@ def main():
         volume = clamp(mul(f(0.15), add(add(add(add(add(bass, bass_att), treb), treb_att), mid), mid_att)), -k, k)
         u["volume"] = volume
         frame_mod = float(frame % 15)
-        u["xamptarg"] = clamp(fmin(mul(mul(0.5, volume), bass_att), 0.5) if frame_mod == 0 else u["xamptarg"], -k, k)
-        u["xamp"] = clamp(add(u["xamp"], mul(0.5, sub(u["xamptarg"], u["xamp"]))), -k, k)
-        if fabs(u["xpos"]) > u["xamp"]:
-            xdir = sub(0.0, sign(u["xpos"]))
-        elif fabs(u["xspeed"]) < f(0.1):
-            xdir = sub(mul(2.0, above(u["xpos"], 0.0)), 1.0)
-        else:
-            xdir = u["xdir"]
-        u["xdir"] = clamp(xdir, -k, k)
-        damp = mul(mul(u["xspeed"], f(0.055)), below(fabs(u["xpos"]), u["xamp"]))
-        u["xaccel"] = clamp(sub(sub(mul(u["xdir"], u["xamp"]), u["xpos"]), damp), -k, k)
-        u["xspeed"] = clamp(add(u["xspeed"], sub(sub(mul(u["xdir"], u["xamp"]), u["xpos"]), damp)), -k, k)
-        u["xpos"] = clamp(add(u["xpos"], mul(f(0.001), u["xspeed"])), -k, k)
-        dx = clamp(mul(u["xpos"], f(0.05)), -k, k)
-        u["yamptarg"] = clamp(fmin(mul(mul(f(0.3), volume), treb_att), 0.5) if frame_mod == 0 else u["yamptarg"], -k, k)
-        u["yamp"] = clamp(add(u["yamp"], mul(0.5, sub(u["yamptarg"], u["yamp"]))), -k, k)
-        if fabs(u["ypos"]) > u["yamp"]:
-            ydir = sub(0.0, sign(u["ypos"]))
-        elif fabs(u["yspeed"]) < f(0.1):
-            ydir = sub(mul(2.0, above(u["ypos"], 0.0)), 1.0)
-        else:
-            ydir = u["ydir"]
-        u["ydir"] = clamp(ydir, -k, k)
-        damp = mul(mul(u["yspeed"], f(0.055)), below(fabs(u["ypos"]), u["yamp"]))
-        u["yaccel"] = clamp(sub(sub(mul(u["ydir"], u["yamp"]), u["ypos"]), damp), -k, k)
-        u["yspeed"] = clamp(add(u["yspeed"], sub(sub(mul(u["ydir"], u["yamp"]), u["ypos"]), damp)), -k, k)
-        u["ypos"] = clamp(add(u["ypos"], mul(f(0.001), u["yspeed"])), -k, k)
-        dy = clamp(mul(u["ypos"], f(0.05)), -k, k)
+        dx = axis(u, "x", frame_mod, 0.5, volume, bass_att)
+        dy = axis(u, "y", frame_mod, f(0.3), volume, treb_att)
         wave_a = 0.0
         energy = add(add(add(add(add(add(1.0, mul(f(1.2), bass)), mul(f(0.4), bass_att)), mul(f(0.1), treb)),
                              mul(f(0.1), treb_att)), mul(f(0.1), mid)), mul(f(0.1), mid_att))

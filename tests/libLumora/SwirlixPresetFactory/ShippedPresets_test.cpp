@@ -38,9 +38,9 @@ TEST_F(PresetTest, ShippedPresetsReadCleanlyAndRender)
         SCOPED_TRACE(file.filename().string());
         std::ifstream in(file, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        // Some shipped presets open with a line of description before the section.
-        const size_t section = text.find("[preset00]\n");
-        const size_t body = section == std::string::npos ? 0 : section + 11;
+        // The statements after the top comment and the "[name]" header.
+        const size_t header = text.find('[');
+        const size_t body = header == std::string::npos ? 0 : text.find('\n', header) + 1;
         SwirlixPreset& scratch = read("");
         const std::vector<int> codes = readCodes(scratch, text.substr(body));
         for (size_t k = 0; k + 1 < codes.size(); ++k)
