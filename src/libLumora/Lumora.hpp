@@ -22,6 +22,7 @@
 
 class BeatDetect;
 class ConfigFile;
+class FrameWriter;
 class MasterRenderItemMerge;
 class PCM;
 class Pipeline;
@@ -279,6 +280,12 @@ public:
     std::string getTimeString();
     // The writer thread's body: writes one TGA image and frees pixels.
     static void threadedWrite(std::string path, short width, short height, double diff, char* pixels);
+    // threadedWrite without releasing the pixels: what the recorder's writers run (they
+    // hand each buffer back for the next frame).
+    static void writeFrame(const std::string& path, short width, short height, double diff, const char* pixels);
+    // Waits for every frame handed to the writers, then closes the frame list (stopping
+    // a recording, and at destruction).
+    void endRecording();
 
     // The worker's evaluation of the incoming preset as one call (B's timing into the
     // second context, then its Render).
@@ -311,6 +318,7 @@ protected:
     FILE* _concatFile = nullptr; // the recording's open frame list
     timeval _lastFrameTime = {};
     timeval _frameTime = {};
+    std::shared_ptr<FrameWriter> _frameWriter; // the recorder's writer threads, made by initWrite
     PlaylistCursor* m_presetPos = nullptr;
     PresetLoader* m_presetLoader = nullptr;
     PresetChooser* m_presetChooser = nullptr;

@@ -99,6 +99,7 @@ Lumora::Lumora(Settings settings, int flags)
 
 Lumora::~Lumora()
 {
+    endRecording();
     stopWorker();
     std::cout << std::endl;
 

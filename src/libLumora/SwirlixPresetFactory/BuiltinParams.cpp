@@ -2,8 +2,9 @@
 // field of the inputs or outputs it reads or writes, with its default, range and alias.
 #include "SwirlixPresetFactory/BuiltinParams.hpp"
 
+#include "Common.hpp"
+
 #include <cassert>
-#include <cctype>
 #include <string>
 #include <type_traits>
 
@@ -13,13 +14,6 @@
 namespace {
 
 constexpr float kMax = 10000000.0f;
-
-std::string lowerCase(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // The int parameters echo_orient and wave_mode write the two enumerations directly; both
 // have int as their fixed underlying type.
@@ -89,42 +83,42 @@ int BuiltinParams::load_builtin_param_float(const std::string& name, void* engin
                                             float init_val, float upper_bound, float lower_bound,
                                             const std::string& alt_name)
 {
-    Param* param = Param::create(lowerCase(name), P_TYPE_DOUBLE, flags, engine_val, matrix, cvalue_float(init_val),
+    Param* param = Param::create(toLowerAscii(name), P_TYPE_DOUBLE, flags, engine_val, matrix, cvalue_float(init_val),
                                  cvalue_float(upper_bound), cvalue_float(lower_bound));
     if (!insert_builtin_param(param)) {
         delete param;
         return 1;
     }
     if (!alt_name.empty())
-        insert_param_alt_name(param, lowerCase(alt_name));
+        insert_param_alt_name(param, toLowerAscii(alt_name));
     return 1;
 }
 
 int BuiltinParams::load_builtin_param_int(const std::string& name, void* engine_val, short flags, int init_val,
                                           int upper_bound, int lower_bound, const std::string& alt_name)
 {
-    Param* param = Param::create(lowerCase(name), P_TYPE_INT, flags, engine_val, nullptr, cvalue_int(init_val),
+    Param* param = Param::create(toLowerAscii(name), P_TYPE_INT, flags, engine_val, nullptr, cvalue_int(init_val),
                                  cvalue_int(upper_bound), cvalue_int(lower_bound));
     if (!insert_builtin_param(param)) {
         delete param;
         return 1;
     }
     if (!alt_name.empty())
-        insert_param_alt_name(param, lowerCase(alt_name));
+        insert_param_alt_name(param, toLowerAscii(alt_name));
     return 1;
 }
 
 int BuiltinParams::load_builtin_param_bool(const std::string& name, void* engine_val, short flags, bool init_val,
                                            const std::string& alt_name)
 {
-    Param* param = Param::create(lowerCase(name), P_TYPE_BOOL, flags, engine_val, nullptr, cvalue_bool(init_val),
+    Param* param = Param::create(toLowerAscii(name), P_TYPE_BOOL, flags, engine_val, nullptr, cvalue_bool(init_val),
                                  cvalue_bool(true), cvalue_bool(false));
     if (!insert_builtin_param(param)) {
         delete param;
         return 1;
     }
     if (!alt_name.empty())
-        insert_param_alt_name(param, lowerCase(alt_name));
+        insert_param_alt_name(param, toLowerAscii(alt_name));
     return 1;
 }
 

@@ -111,6 +111,8 @@ int Parser::parse_typed_value(std::istream& in, Param* param, CValue* value)
 
 int Parser::parse_line(std::istream& in, SwirlixPreset* preset)
 {
+    if (!preset)
+        return LUMORA_FAILURE;
     std::memset(string_line_buffer, 0, sizeof string_line_buffer);
     string_line_buffer_index = 0;
     tokenWrapAroundEnabled = false;

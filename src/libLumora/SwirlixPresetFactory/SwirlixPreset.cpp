@@ -41,8 +41,9 @@ std::string fileNameOf(const std::string& path)
     throw PresetFactoryException(message);
 }
 
-// The whole file, or an exception naming it and why it cannot be a preset text.
-std::string readPresetFile(const std::string& path)
+} // namespace
+
+std::string SwirlixPreset::readPresetText(const std::string& path)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -60,20 +61,20 @@ std::string readPresetFile(const std::string& path)
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open())
         unreadable(path);
+    // Read in pieces with the cap checked as it grows: the file may grow while it is read.
     std::string text;
-    text.resize(static_cast<size_t>(SwirlixPreset::MAX_FILE_SIZE) + 1);
-    file.read(&text[0], static_cast<std::streamsize>(text.size()));
+    char piece[65536];
+    while (file.read(piece, sizeof piece) || file.gcount() > 0) {
+        text.append(piece, static_cast<size_t>(file.gcount()));
+        if (text.size() > static_cast<size_t>(SwirlixPreset::MAX_FILE_SIZE))
+            unreadable(path, "larger than 16 MiB");
+    }
     if (file.bad())
         unreadable(path);
-    text.resize(static_cast<size_t>(file.gcount()));
-    if (text.size() > static_cast<size_t>(SwirlixPreset::MAX_FILE_SIZE))
-        unreadable(path, "larger than 16 MiB");
     if (text.find('\0') != std::string::npos)
         unreadable(path, "binary data, not a preset text");
     return text;
 }
-
-} // namespace
 
 SwirlixPreset::SwirlixPreset(SwirlixPresetFactory* factory, const std::string& absoluteFilePath,
                              const std::string& presetName, PresetOutputs& outputs)
@@ -170,7 +171,7 @@ void SwirlixPreset::initialize(std::istream& in)
 
 int SwirlixPreset::loadPresetFile(const std::string& path)
 {
-    std::istringstream text(readPresetFile(path));
+    std::istringstream text(readPresetText(path));
     readIn(text);
     return LUMORA_SUCCESS;
 }

@@ -60,6 +60,11 @@ public:
     void initialize(std::istream& in);
     // Reads the file (see the file constructor); LUMORA_SUCCESS.
     int loadPresetFile(const std::string& path);
+    // The whole text of a preset file. A file that is missing, a folder or not a regular
+    // file, unreadable, larger than MAX_FILE_SIZE or holding binary data (a NUL byte)
+    // throws PresetFactoryException whose message starts "Problem reading file from path: "
+    // and the path in double quotes.
+    static std::string readPresetText(const std::string& path);
     // Reads the whole preset text from in; LUMORA_SUCCESS.
     int readIn(std::istream& in);
     void preloadInitialize();

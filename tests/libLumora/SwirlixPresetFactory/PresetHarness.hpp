@@ -22,6 +22,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace lumora::test {
 
@@ -94,6 +95,21 @@ protected:
             p = user->second;
         }
         return p->eval(i, j);
+    }
+
+    // Every result of reading text into preset statement by statement, the final
+    // LUMORA_FAILURE included.
+    static std::vector<int> readCodes(SwirlixPreset& preset, const std::string& text)
+    {
+        Parser::reset();
+        std::istringstream in(text);
+        std::vector<int> codes;
+        int code;
+        do {
+            code = Parser::parse_line(in, &preset);
+            codes.push_back(code);
+        } while (code != LUMORA_FAILURE && codes.size() < 100000);
+        return codes;
     }
 
     template <class Object>
