@@ -42,9 +42,10 @@ fuzz: deps
 	build-fuzz/tests/$(TARGET)_fuzzer -max_total_time=$(or $(SECONDS),60) \
 	  build-fuzz/corpus-$(TARGET) tests/fuzz/corpus/$(TARGET)
 
+# Starts the visualizer from build/run, whose config.inp points at presets/. SDLLumora
+# ends a normal quit with status 1, which is no failure here.
 run: build
-	@if [ -x build/src/SDLLumora ]; then cd build/src && ./SDLLumora; \
-	else echo "SDLLumora is not built yet: the front end comes with a later change."; fi
+	@bash scripts/run.sh build || [ $$? -eq 1 ]
 
 clean:
 	rm -rf build build-asan build-tsan build-release build-fuzz

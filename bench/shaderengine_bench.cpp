@@ -1,6 +1,7 @@
-// Shader engine costs per frame: the preset program's uniform set (every location looked
-// up by name on each call) against the same uploads through locations cached once, and
-// the three blur levels against one plain full-window textured quad.
+// Shader engine costs per frame: the preset program's uniform set (through the engine,
+// which finds the locations once per program) against the same uploads written out by
+// hand with locations found beforehand, and the three blur levels against one plain
+// full-window textured quad.
 #include "Renderer/BeatDetect.hpp"
 #include "Renderer/ShaderEngine.hpp"
 #include "Renderer/StaticGlShaders.hpp"
@@ -163,7 +164,8 @@ int main()
         frame.time += 0.016f;
     });
     glFinish();
-    bench::figure("preset uniform set per frame (names looked up)", "cached locations", lookedUp, reference);
+    bench::figure("preset uniform set per frame", "the same uploads with cached locations", lookedUp, reference,
+                  "ratio <= 1.1x");
 
     // ---- blur levels ----
     engine.blur1_enabled = engine.blur2_enabled = engine.blur3_enabled = true;

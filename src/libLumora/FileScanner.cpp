@@ -1,12 +1,12 @@
 // Directory walks over the preset and texture folders.
 #include "FileScanner.hpp"
 
+#include "Common.hpp"
+
 #include <dirent.h>
-#include <fts.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,11 +19,9 @@ FileScanner::FileScanner(const std::vector<std::string>& rootDirs, const std::ve
 
 std::string FileScanner::extensionMatches(const std::string& filename)
 {
-    std::string lower = filename;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = toLowerAscii(filename);
     for (const std::string& ext : _extensions) {
-        const size_t found = lower.find(ext);
+        const std::size_t found = lower.find(ext);
         if (found != std::string::npos) {
             std::string name = filename;
             name.erase(found, ext.size());
@@ -38,47 +36,130 @@ bool FileScanner::isValidFilename(const std::string& filename)
     return filename.find("__MACOSX") == std::string::npos;
 }
 
-static int compareNames(const FTSENT** a, const FTSENT** b)
+namespace {
+
+// One directory entry; its name lives in the directory's name buffer.
+struct DirEntry {
+    std::size_t at;     // offset of the name in the buffer
+    std::size_t length;
+    unsigned char type; // d_type: DT_UNKNOWN when the file system does not say
+};
+
+// A directory already open further up the walk (a link loop) is not walked again.
+struct DirId {
+    dev_t dev;
+    ino_t ino;
+};
+
+} // namespace
+
+// The walk of one directory: entries in byte-wise name order, each subdirectory walked where
+// it is met, symbolic links followed. Only links and entries of unknown type are stat'ed:
+// glibc's fts stats every entry of a logical walk, which made the scan four times slower
+// than find listing the same tree. False when the directory cannot be opened (errno says
+// why); unreadable subdirectories are skipped.
+static bool walkDirectory(std::string& path, const FileScanner::FileVisitor& visit, std::vector<DirId>& open)
 {
-    return std::strcmp((*a)->fts_name, (*b)->fts_name);
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr)
+        return false;
+    struct stat self = {};
+    fstat(dirfd(dir), &self);
+    for (const DirId& id : open) {
+        if (id.dev == self.st_dev && id.ino == self.st_ino) {
+            closedir(dir);
+            return true;
+        }
+    }
+    open.push_back({self.st_dev, self.st_ino});
+
+    // The names in one buffer, NUL-separated: no allocation per entry.
+    std::string names;
+    std::vector<DirEntry> entries;
+    while (struct dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        const std::size_t length = std::strlen(name);
+        entries.push_back({names.size(), length, entry->d_type});
+        names.append(name, length + 1);
+    }
+    closedir(dir);
+    const char* text = names.data();
+    std::sort(entries.begin(), entries.end(),
+              [text](const DirEntry& a, const DirEntry& b) { return std::strcmp(text + a.at, text + b.at) < 0; });
+
+    const std::size_t base = path.size();
+    if (base == 0 || path[base - 1] != '/')
+        path += '/';
+    const std::size_t nameAt = path.size();
+    std::string name;
+    for (const DirEntry& entry : entries) {
+        name.assign(text + entry.at, entry.length);
+        path.resize(nameAt);
+        path += name;
+        bool isDir = entry.type == DT_DIR;
+        bool isFile = entry.type == DT_REG;
+        if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
+            struct stat st;
+            if (stat(path.c_str(), &st) != 0)
+                continue; // a dangling link
+            isDir = S_ISDIR(st.st_mode);
+            isFile = S_ISREG(st.st_mode);
+        }
+        if (isDir)
+            walkDirectory(path, visit, open);
+        else if (isFile)
+            visit(path, name);
+    }
+    path.resize(base);
+    open.pop_back();
+    return true;
+}
+
+void FileScanner::reportRoot(const std::string& root)
+{
+    const int error = errno;
+    const std::string dirs = root + " ";
+    errno = error;
+    handleDirectoryError(dirs);
 }
 
 void FileScanner::scan(ScanCallback cb)
 {
-    // An empty root names no folder; fts would fail the whole walk over it (ENOENT),
-    // losing the other roots' files, so it is left out.
-    std::vector<char*> paths;
-    paths.reserve(_rootDirs.size() + 1);
-    for (std::string& dir : _rootDirs)
-        if (!dir.empty())
-            paths.push_back(dir.data());
-    if (paths.empty())
-        return;
-    paths.push_back(nullptr);
-
-    FTS* fts = fts_open(paths.data(), FTS_LOGICAL | FTS_NOCHDIR | FTS_NOSTAT, &compareNames);
-    if (!fts) {
-        const int error = errno;
-        std::string dirs;
-        for (const std::string& dir : _rootDirs)
-            dirs += dir + " ";
-        errno = error;
-        handleDirectoryError(dirs);
-        return;
-    }
-
-    while (FTSENT* node = fts_read(fts)) {
-        if (node->fts_info != FTS_F && node->fts_info != FTS_NSOK && node->fts_info != FTS_SL)
-            continue;
-        std::string path(node->fts_path, node->fts_pathlen);
+    const FileVisitor visit = [&](const std::string& path, const std::string& entryName) {
         if (!isValidFilename(path)) // the path ends in the entry's name
-            continue;
-        std::string entryName(node->fts_name, node->fts_namelen);
+            return;
         std::string name = extensionMatches(entryName);
-        if (!name.empty())
-            cb(path, name);
+        if (name.empty())
+            return;
+        std::string reported = path;
+        cb(reported, name);
+    };
+
+    // Roots in the same byte-wise order as directory entries. An empty root names no
+    // folder and is left out.
+    std::vector<std::string> roots;
+    for (const std::string& dir : _rootDirs)
+        if (!dir.empty())
+            roots.push_back(dir);
+    std::sort(roots.begin(), roots.end(),
+              [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
+
+    std::vector<DirId> open;
+    for (std::string& root : roots) {
+        struct stat st;
+        if (stat(root.c_str(), &st) != 0) {
+            reportRoot(root);
+            continue;
+        }
+        if (S_ISREG(st.st_mode)) {
+            visit(root, root);
+            continue;
+        }
+        if (S_ISDIR(st.st_mode) && !walkDirectory(root, visit, open))
+            reportRoot(root);
     }
-    fts_close(fts);
 }
 
 void FileScanner::scanGeneric(ScanCallback cb, const char* dir)

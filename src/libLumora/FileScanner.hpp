@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-// Called for every accepted file with its path and its name without the extension.
+// Called for every accepted file with its path and its name without the extension; both
+// strings are the callback's to keep (it may move from them).
 typedef std::function<void(std::string& path, std::string& name)> ScanCallback;
 
 class FileScanner {
@@ -15,11 +16,15 @@ public:
     // extensions: each with its leading dot, matched against lower-cased file names.
     FileScanner(const std::vector<std::string>& rootDirs, const std::vector<std::string>& extensions);
 
-    // Walks every root (following symbolic links, entries of each directory in byte-wise
-    // name order, subdirectories where met) and calls cb for each regular file or link
-    // whose name has an accepted extension; skips anything with "__MACOSX" in its path.
-    // A walk that cannot be opened is reported on standard error and yields nothing.
+    // Walks every root (roots and the entries of each directory in byte-wise name order,
+    // subdirectories where met, symbolic links followed, link loops walked once) and calls
+    // cb for each regular file whose name has an accepted extension; skips anything with
+    // "__MACOSX" in its path. A root that is missing or cannot be read is reported on
+    // standard error and yields nothing.
     void scan(ScanCallback cb);
+
+    // What the walk hands on for each regular file: its path and its entry name.
+    typedef std::function<void(const std::string& path, const std::string& entryName)> FileVisitor;
     // A second walker over one directory with opendir/readdir (skips dot names); not
     // used by scan.
     void scanGeneric(ScanCallback cb, const char* dir);
@@ -33,6 +38,9 @@ public:
     void handleDirectoryError(const std::string& dirs);
 
 private:
+    // handleDirectoryError for one root, with the errno of its failed stat or open.
+    void reportRoot(const std::string& root);
+
     std::vector<std::string> _rootDirs;
     std::vector<std::string> _extensions;
 };

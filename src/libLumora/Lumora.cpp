@@ -1,8 +1,10 @@
 // The engine's settings: mapping onto configuration-file keys, the checks that keep the
-// engine out of sizes it cannot draw, the writer and the text shown to the user.
+// engine out of sizes it cannot draw, reading a file into a running engine, the writer
+// and the text shown to the user.
 #include "Lumora.hpp"
 
 #include "ConfigFile.hpp"
+#include "Renderer/Renderer.hpp"
 
 #include <cerrno>
 #include <cstdint>
@@ -181,4 +183,24 @@ std::string Lumora::settingsText(const Settings& settings)
     out << config << "Recording will use ~" << settings.fps * frameKB << "KB/s at " << frameKB
         << "KB / frame\n";
     return out.str();
+}
+
+void Lumora::readConfig(const std::string& configFile)
+{
+    std::cout << "[Lumora] config file: " << configFile << std::endl;
+    ConfigFile config(configFile, "=", "#", "EndConfigFile"); // throws file_not_found
+    readSettingsFrom(config, _settings);
+    Lumora_init(_settings.meshX, _settings.meshY, _settings.fps, _settings.textureSize, _settings.windowWidth,
+                _settings.windowHeight);
+    renderer->correction = _settings.aspectCorrection;
+}
+
+std::string Lumora::getSettings() const
+{
+    return settingsText(_settings);
+}
+
+void Lumora::displaySettings() const
+{
+    std::cout << getSettings() << std::endl;
 }

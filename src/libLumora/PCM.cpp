@@ -68,6 +68,8 @@ PCM::~PCM()
 
 void PCM::freePCM()
 {
+    // A reader may be transforming with these tables on another thread.
+    std::lock_guard<std::mutex> lock(mutex);
     wipefree(ip);
     wipefree(w);
     ip = nullptr;

@@ -1,7 +1,8 @@
 // Anything that fills a Pipeline once per frame: text presets, compiled presets, the idle
 // preset. The engine holds presets through unique pointers and never sees their kind.
 // Compiled presets in shared libraries derive from this class, so the virtual operations
-// keep this order.
+// keep this order, and the destructor is defined out of line: its unit holds the one
+// vtable and typeinfo that the program exports to the libraries it loads.
 #pragma once
 
 #include <string>
@@ -13,7 +14,7 @@ class PipelineContext;
 class Preset {
 public:
     Preset(const std::string& name, const std::string& author) : _name(name), _author(author) {}
-    virtual ~Preset() {}
+    virtual ~Preset();
 
     // The pipeline that Render fills; the renderer draws it after each Render.
     virtual Pipeline& pipeline() = 0;

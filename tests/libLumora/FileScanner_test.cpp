@@ -79,7 +79,22 @@ TEST(FileScanner, RootsAreWalkedInNameOrderAndMissingRootsYieldNothing)
     const Found expected{{tree.path("r1/z.png"), "z"}, {tree.path("r2/a.png"), "a"}};
     testing::internal::CaptureStderr();
     EXPECT_EQ(scanAll(scanner), expected);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(tree.path("missing") + "  scan error: ENOENT error."), std::string::npos) << log;
+}
+
+TEST(FileScanner, LinkLoopsAreWalkedOnceAndDanglingLinksSkipped)
+{
+    Tree tree;
+    tree.file("a/x.png");
+    tree.file("b/y.png");
+    fs::create_directory_symlink(tree.path(), tree.path("a/up"));   // back to the root
+    fs::create_directory_symlink(tree.path("b"), tree.path("a/side")); // a second way into b
+    fs::create_symlink(tree.path("gone.png"), tree.path("dangling.png"));
+    FileScanner scanner({tree.path()}, {".png"});
+    const Found expected{
+        {tree.path("a/side/y.png"), "y"}, {tree.path("a/x.png"), "x"}, {tree.path("b/y.png"), "y"}};
+    EXPECT_EQ(scanAll(scanner), expected);
 }
 
 TEST(FileScanner, ExtensionMatchesTable)

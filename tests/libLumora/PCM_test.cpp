@@ -497,3 +497,29 @@ TEST(PCMThread, WriterAndReaderNeverSeeHalfBlocks)
     EXPECT_TRUE(finite);
     EXPECT_GE(reads, 100);
 }
+
+// Freeing the FFT tables while the render thread transforms with them: the reads see the
+// tables or zeros, never freed memory (TSan names the race when freePCM skips the lock).
+TEST(PCMThread, FreeingTheTablesWaitsForAReader)
+{
+    PCM pcm;
+    const std::vector<float> noise = randomStereo(256, 9);
+    std::atomic<int> reads{0};
+    std::thread reader([&] {
+        float spectrum[512], smoothed[512];
+        for (int i = 0; i < 400; ++i) {
+            pcm.addPCMfloat_2ch(noise.data(), noise.size()); // new samples: every read transforms
+            pcm.getSpectrum(spectrum, CHANNEL_L, 512, 0.0f);
+            pcm.getPCM(smoothed, CHANNEL_R, 512, 0.4f);
+            ++reads;
+        }
+    });
+    while (reads < 50)
+        std::this_thread::yield();
+    pcm.freePCM();
+    reader.join();
+    float spectrum[512];
+    pcm.addPCMfloat_2ch(noise.data(), noise.size());
+    pcm.getSpectrum(spectrum, CHANNEL_L, 512, 0.0f);
+    EXPECT_EQ(spectrum[0], 0.0f);
+}

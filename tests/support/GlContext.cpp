@@ -5,6 +5,7 @@
 #include <stb/stb_image_write.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -131,10 +132,17 @@ std::string testOutputDir()
 
 bool writePng(const std::string& path, const uint8_t* rgba, int width, int height)
 {
-    const int stride = width * 4;
-    // A negative stride from the last row writes the image top row first.
-    return stbi_write_png(path.c_str(), width, height, 4, rgba + static_cast<size_t>(height - 1) * stride,
-                          -stride) != 0;
+    // Top row first and opaque: items such as the filters leave alpha 0 in the
+    // framebuffer, which would show as a blank image.
+    const size_t stride = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> image(stride * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = &image[static_cast<size_t>(height - 1 - y) * stride];
+        std::memcpy(row, rgba + static_cast<size_t>(y) * stride, stride);
+        for (size_t x = 3; x < stride; x += 4)
+            row[x] = 255;
+    }
+    return stbi_write_png(path.c_str(), width, height, 4, image.data(), static_cast<int>(stride)) != 0;
 }
 
 std::string glErrors()

@@ -57,7 +57,8 @@ std::string glErrors();
 // Folder where tests write images for people to look at (created on demand).
 std::string testOutputDir();
 
-// Writes RGBA8 pixels (bottom row first) to PNG flipped to top row first.
+// Writes RGBA8 pixels (bottom row first) to PNG flipped to top row first, with alpha
+// 255 so that what the framebuffer holds in colour shows whatever its alpha.
 bool writePng(const std::string& path, const uint8_t* rgba, int width, int height);
 
 // Fixture: a fresh context per test (each test runs in its own process under CTest) and

@@ -2,6 +2,8 @@
 // framebuffer can be drawn, read back and copied into a texture.
 #include "support/GlContext.hpp"
 
+#include <stb/stb_image.h>
+
 #include <cstring>
 
 namespace lumora::test {
@@ -73,6 +75,29 @@ TEST_F(GlHarness, ClearsDrawsAndReadsBack)
     glDeleteBuffers(1, &vbo);
     glDeleteVertexArrays(1, &vao);
     glDeleteProgram(program);
+}
+
+// Pictures for people: top row first, and opaque whatever alpha the framebuffer holds.
+TEST(GlHarnessPng, WritesTopRowFirstWithOpaqueAlpha)
+{
+    const uint8_t bottomFirst[2 * 2 * 4] = {
+        10, 20, 30, 0,   40, 50, 60, 128, // bottom row
+        70, 80, 90, 255, 100, 110, 120, 1, // top row
+    };
+    const std::string path = testOutputDir() + "/harness_png_alpha.png";
+    ASSERT_TRUE(writePng(path, bottomFirst, 2, 2));
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* read = stbi_load(path.c_str(), &width, &height, &channels, 4);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(width, 2);
+    ASSERT_EQ(height, 2);
+    const uint8_t topFirst[2 * 2 * 4] = {
+        70, 80, 90, 255, 100, 110, 120, 255,
+        10, 20, 30, 255, 40, 50, 60, 255,
+    };
+    for (size_t i = 0; i < sizeof topFirst; ++i)
+        EXPECT_EQ(read[i], topFirst[i]) << "byte " << i;
+    stbi_image_free(read);
 }
 
 TEST_F(GlHarness, CoreProfileRejectsDrawWithoutVertexArray)

@@ -29,6 +29,22 @@ void updateHistory(float* buffer, float& mean, float instant, int p)
     mean = static_cast<float>(mean + instant * kHistoryWeight);
 }
 
+// The running mean carried to the next frame, re-summed from its 80 slots when float
+// rounding has let it drift more than 1 % from them or below zero. The adjustments alone
+// never remove a residue: one block of huge samples leaves one far above ordinary
+// energies (levels stuck near 0) or below zero (levels pinned at 100) for good. Steady
+// music drifts by about 0.01 %, so its means keep their adjusted values.
+void repairMean(const float* buffer, float& mean)
+{
+    constexpr double kTolerance = 0.01; // relative to the slots' mean
+    double sum = 0.0;
+    for (int i = 0; i < kHistory; ++i)
+        sum += buffer[i];
+    const double exact = sum * kHistoryWeight;
+    if (mean < 0.0f || !(std::fabs(mean - exact) <= kTolerance * std::fabs(exact)))
+        mean = static_cast<float>(exact);
+}
+
 // Energy over its mean, the mean at least 0.0001 (and 0.0001 if not a number).
 float relative(float instant, float mean)
 {
@@ -96,6 +112,12 @@ void BeatDetect::getBeatVals(size_t fft_length, const float* vdataL, const float
     for (float* level : {&bass_att, &bass, &mid_att, &mid, &treb_att, &treb, &vol_att, &vol})
         if (*level > 100.0f)
             *level = 100.0f;
+
+    // This frame's levels follow the means as they stand; what is carried on is repaired.
+    repairMean(bass_buffer, bass_history);
+    repairMean(mid_buffer, mid_history);
+    repairMean(treb_buffer, treb_history);
+    repairMean(vol_buffer, vol_history);
 
     beat_buffer_pos = p < kHistory - 1 ? p + 1 : 0;
 }

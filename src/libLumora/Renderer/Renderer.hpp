@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,6 +209,8 @@ public:
     RenderContext renderContext;
     ShaderEngine shaderEngine;
     std::string m_presetName = "None";
+    // The engine's console hook, called after every frame's composite output (may be empty).
+    std::function<void()> refreshConsole;
     std::string m_datadir;
     std::string m_fps;
     std::string m_toastMessage;

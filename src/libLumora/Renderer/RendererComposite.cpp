@@ -44,6 +44,8 @@ void Renderer::RenderFrameOnlyPass2Body(const Pipeline& pipeline, const Pipeline
     else
         CompositeOutput(pipeline, pipelineContext);
 
+    if (refreshConsole)
+        refreshConsole();
     draw_toast();
 }
 

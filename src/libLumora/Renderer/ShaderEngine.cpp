@@ -260,6 +260,7 @@ void ShaderEngine::disablePresetShaders()
         glDeleteProgram(programID_presetWarp);
     presetCompShaderLoaded = false;
     presetWarpShaderLoaded = false;
+    forgetLocations(); // a new program may get a deleted one's name
 }
 
 bool ShaderEngine::enableWarpShader(Shader& shader, const Pipeline& pipeline, const PipelineContext& pipelineContext,

@@ -16,6 +16,7 @@
 #include <glm/vec3.hpp>
 
 #include <string>
+#include <vector>
 
 class BeatDetect;
 class TextureManager;
@@ -62,10 +63,16 @@ public:
     // False when one of them failed; that stage then draws with the built-in program.
     bool loadPresetShaders(Pipeline& pipeline, const std::string& presetName);
 
-    // Turns one preset shader into a linked program, filling shader.textures and the blur
-    // flags; 0 when the shader cannot be used (the stage then falls back to the built-in
-    // textured program).
+    // Turns one preset shader into a linked program, filling shader.textures and raising
+    // the blur flags it needs; 0 when the shader cannot be used (the stage then falls
+    // back to the built-in textured program). Failures are reported on standard error;
+    // an empty body, or one without "}", "shader_body" or a "{" after it, silently.
     GLuint compilePresetShader(PresentShaderType shaderType, Shader& shader, const std::string& shaderFilename);
+    // The preparation and translation behind compilePresetShader, without compiling:
+    // the GLSL fragment shader in glsl, false on failure. shaderFilename names the
+    // source in the translator's messages. Needs the texture manager of setParams.
+    bool translatePresetShader(PresentShaderType shaderType, Shader& shader, const std::string& shaderFilename,
+                               std::string& glsl);
     GLuint loadPresetShader(PresentShaderType shaderType, Shader& shader, const std::string& shaderFilename);
 
     // Deletes the preset programs.
@@ -139,10 +146,41 @@ public:
     std::string m_presetName; // preset whose shaders were loaded last
 
 private:
+    // Where a preset program takes its per-frame values, found once per program and
+    // texture set instead of by name on every frame.
+    struct PresetProgramLocations {
+        GLuint program = 0;           // 0: nothing found yet
+        const Shader* shader = nullptr; // the texture set the units below were found for
+        GLint vectors[24];   // rand_frame, rand_preset, _c0 .. _c13, _qa .. _qh
+        GLint rotations[24]; // rot_s1 .. rot_rand4
+        struct Unit {
+            GLint location; // of "sampler_" + key
+            GLenum target;
+            GLuint texture;
+            GLuint sampler;
+        };
+        std::vector<Unit> units; // texture units in key order, only samplers the program uses
+        struct Size {
+            GLint location; // of "texsize_" + key or texture name
+            float width, height;
+        };
+        std::vector<Size> sizes; // in name order
+    };
+
+    // The cache of a preset program (the warp or the composite one), its uniforms found
+    // when the program changed and its texture units when its texture set changed.
+    PresetProgramLocations& locationsFor(GLuint program);
+    PresetProgramLocations& locationsFor(GLuint program, const Shader& shader);
+    // Forgets both caches: the preset programs were deleted or their textures rebuilt.
+    void forgetLocations();
+
     // Binds the shader's textures and samplers to units 0, 1, ... (in key order, those the
     // program uses) and sets their "texsize_" uniforms; leaves unit 0 active.
     void SetupTextures(GLuint program, const Shader& shader);
     // Sets the per-frame uniform set (audio, time, random values, blur ranges, rotations,
-    // q variables) of a preset program, looking every location up by name.
+    // q variables) of a preset program.
     void SetupShaderVariables(GLuint program, const Pipeline& pipeline, const PipelineContext& context);
+
+    PresetProgramLocations warpLocations_;
+    PresetProgramLocations compLocations_;
 };

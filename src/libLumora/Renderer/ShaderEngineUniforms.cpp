@@ -1,6 +1,6 @@
 // The textures and the per-frame uniform set of a preset program. Names follow the HLSL
-// header preset shaders are translated with; a name the program does not use has location
-// -1, and GL ignores uploads to -1.
+// header preset shaders are translated with; their locations are looked up once per
+// program. A name the program does not use has location -1, and GL ignores uploads to -1.
 #include "Renderer/ShaderEngine.hpp"
 
 #include "Renderer/BeatDetect.hpp"
@@ -14,14 +14,19 @@
 
 namespace {
 
+// The vec4 uniforms in upload order: random values, _c0 .. _c13, then the q banks.
+const char* const kVectorNames[24] = {
+    "rand_frame", "rand_preset", "_c0",  "_c1",  "_c2",  "_c3",  "_c4",  "_c5",  "_c6",  "_c7",  "_c8",  "_c9",
+    "_c10",       "_c11",        "_c12", "_c13", "_qa",  "_qb",  "_qc",  "_qd",  "_qe",  "_qf",  "_qg",  "_qh",
+};
+enum VectorSlot { RandFrame, RandPreset, C0, C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13, QBanks };
+
 // Rotation uniforms in matrix order: 0..19 animated, 20..23 random every call.
 const char* const kRotationNames[24] = {
     "rot_s1",  "rot_s2",  "rot_s3",  "rot_s4",  "rot_d1",    "rot_d2",    "rot_d3",    "rot_d4",
     "rot_f1",  "rot_f2",  "rot_f3",  "rot_f4",  "rot_vf1",   "rot_vf2",   "rot_vf3",   "rot_vf4",
     "rot_uf1", "rot_uf2", "rot_uf3", "rot_uf4", "rot_rand1", "rot_rand2", "rot_rand3", "rot_rand4",
 };
-
-const char* const kQBankNames[8] = {"_qa", "_qb", "_qc", "_qd", "_qe", "_qf", "_qg", "_qh"};
 
 float randomStep(double scale)
 {
@@ -41,9 +46,30 @@ glm::mat4 rotation(const glm::vec3& angles, const glm::vec3& translation)
 
 } // namespace
 
-void ShaderEngine::SetupTextures(GLuint program, const Shader& shader)
+ShaderEngine::PresetProgramLocations& ShaderEngine::locationsFor(GLuint program)
 {
-    GLint unit = 0;
+    PresetProgramLocations& slot = program == programID_presetWarp ? warpLocations_ : compLocations_;
+    if (slot.program == program)
+        return slot;
+    slot = PresetProgramLocations();
+    slot.program = program;
+    for (int i = 0; i < 24; ++i) {
+        slot.vectors[i] = glGetUniformLocation(program, kVectorNames[i]);
+        slot.rotations[i] = glGetUniformLocation(program, kRotationNames[i]);
+    }
+    return slot;
+}
+
+ShaderEngine::PresetProgramLocations& ShaderEngine::locationsFor(GLuint program, const Shader& shader)
+{
+    PresetProgramLocations& slot = locationsFor(program);
+    if (slot.shader == &shader)
+        return slot;
+    slot.shader = &shader;
+    slot.units.clear();
+    slot.sizes.clear();
+    // A texture's size goes under its key and under its own name (they differ for
+    // prefixed and random keys); a later entry of the same name wins.
     std::map<std::string, const Texture*> names;
     for (const auto& entry : shader.textures) {
         const Texture* texture = entry.second.first;
@@ -55,28 +81,45 @@ void ShaderEngine::SetupTextures(GLuint program, const Shader& shader)
             continue;
         names[entry.first] = texture;
         names[texture->name] = texture;
+        slot.units.push_back({location, texture->type, texture->texID, sampler ? sampler->samplerID : 0});
+    }
+    for (const auto& entry : names) {
+        const GLint location = glGetUniformLocation(program, ("texsize_" + entry.first).c_str());
+        if (location >= 0)
+            slot.sizes.push_back(
+                {location, static_cast<float>(entry.second->width), static_cast<float>(entry.second->height)});
+    }
+    return slot;
+}
+
+void ShaderEngine::forgetLocations()
+{
+    warpLocations_ = PresetProgramLocations();
+    compLocations_ = PresetProgramLocations();
+}
+
+void ShaderEngine::SetupTextures(GLuint program, const Shader& shader)
+{
+    const PresetProgramLocations& slot = locationsFor(program, shader);
+    GLint unit = 0;
+    for (const PresetProgramLocations::Unit& u : slot.units) {
         glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(texture->type, texture->texID);
-        glBindSampler(unit, sampler ? sampler->samplerID : 0);
-        glUniform1i(location, unit);
+        glBindTexture(u.target, u.texture);
+        glBindSampler(unit, u.sampler);
+        glUniform1i(u.location, unit);
         ++unit;
     }
     // Later draws (render items, the built-in programs) assume unit 0.
     glActiveTexture(GL_TEXTURE0);
 
-    for (const auto& entry : names) {
-        const GLint location = glGetUniformLocation(program, ("texsize_" + entry.first).c_str());
-        if (location < 0)
-            continue;
-        const float w = static_cast<float>(entry.second->width);
-        const float h = static_cast<float>(entry.second->height);
-        glUniform4f(location, w, h, 1.0f / w, 1.0f / h);
-    }
+    for (const PresetProgramLocations::Size& size : slot.sizes)
+        glUniform4f(size.location, size.width, size.height, 1.0f / size.width, 1.0f / size.height);
 }
 
 void ShaderEngine::SetupShaderVariables(GLuint program, const Pipeline& pipeline, const PipelineContext& context)
 {
-    auto location = [program](const char* name) { return glGetUniformLocation(program, name); };
+    const PresetProgramLocations& slot = locationsFor(program);
+    const GLint* vectors = slot.vectors;
 
     const float t = context.time;
     float presetTime = context.time - context.presetStartTime;
@@ -87,12 +130,12 @@ void ShaderEngine::SetupShaderVariables(GLuint program, const Pipeline& pipeline
     const float randomY = (std::rand() % 100) * 0.01f;
     const float randomZ = (std::rand() % 100) * 0.01f;
     const float randomW = (std::rand() % 100) * 0.01f;
-    glUniform4f(location("rand_frame"), randomX, randomY, randomZ, randomW);
-    glUniform4f(location("rand_preset"), rand_preset[0], rand_preset[1], rand_preset[2], rand_preset[3]);
+    glUniform4f(vectors[RandFrame], randomX, randomY, randomZ, randomW);
+    glUniform4f(vectors[RandPreset], rand_preset[0], rand_preset[1], rand_preset[2], rand_preset[3]);
 
-    glUniform4f(location("_c0"), aspectX, aspectY, 1.0f / aspectX, 1.0f / aspectY);
-    glUniform4f(location("_c1"), 0.0f, 0.0f, 0.0f, 0.0f);
-    glUniform4f(location("_c2"), presetTime, static_cast<float>(context.fps), static_cast<float>(context.frame),
+    glUniform4f(vectors[C0], aspectX, aspectY, 1.0f / aspectX, 1.0f / aspectY);
+    glUniform4f(vectors[C1], 0.0f, 0.0f, 0.0f, 0.0f);
+    glUniform4f(vectors[C2], presetTime, static_cast<float>(context.fps), static_cast<float>(context.frame),
                 context.progress);
 
     // Levels are sent at a hundredth of the detector's scale.
@@ -103,34 +146,34 @@ void ShaderEngine::SetupShaderVariables(GLuint program, const Pipeline& pipeline
         for (int i = 0; i < 8; ++i)
             levels[i] = raw[i] * 0.01f;
     }
-    glUniform4f(location("_c3"), levels[0], levels[1], levels[2], levels[3]);
-    glUniform4f(location("_c4"), levels[4], levels[5], levels[6], levels[7]);
+    glUniform4f(vectors[C3], levels[0], levels[1], levels[2], levels[3]);
+    glUniform4f(vectors[C4], levels[4], levels[5], levels[6], levels[7]);
 
-    glUniform4f(location("_c5"), pipeline.blur1x - pipeline.blur1n, pipeline.blur1n,
+    glUniform4f(vectors[C5], pipeline.blur1x - pipeline.blur1n, pipeline.blur1n,
                 pipeline.blur2x - pipeline.blur2n, pipeline.blur2n);
-    glUniform4f(location("_c6"), pipeline.blur3x - pipeline.blur3n, pipeline.blur3n, pipeline.blur1n,
+    glUniform4f(vectors[C6], pipeline.blur3x - pipeline.blur3n, pipeline.blur3n, pipeline.blur1n,
                 pipeline.blur1x);
 
     const float w = static_cast<float>(texsizeX);
     const float h = static_cast<float>(texsizeY);
-    glUniform4f(location("_c7"), w, h, 1.0f / w, 1.0f / h);
+    glUniform4f(vectors[C7], w, h, 1.0f / w, 1.0f / h);
 
     // Roaming values: fast (_c8, _c9) and slow (_c10, _c11) oscillators mapped to [0, 1].
-    glUniform4f(location("_c8"), 0.5f + 0.5f * std::cos(t * 0.329f + 1.2f), 0.5f + 0.5f * std::cos(t * 1.293f + 3.9f),
+    glUniform4f(vectors[C8], 0.5f + 0.5f * std::cos(t * 0.329f + 1.2f), 0.5f + 0.5f * std::cos(t * 1.293f + 3.9f),
                 0.5f + 0.5f * std::cos(t * 5.070f + 2.5f), 0.5f + 0.5f * std::cos(t * 20.051f + 5.4f));
-    glUniform4f(location("_c9"), 0.5f + 0.5f * std::sin(t * 0.329f + 1.2f), 0.5f + 0.5f * std::sin(t * 1.293f + 3.9f),
+    glUniform4f(vectors[C9], 0.5f + 0.5f * std::sin(t * 0.329f + 1.2f), 0.5f + 0.5f * std::sin(t * 1.293f + 3.9f),
                 0.5f + 0.5f * std::sin(t * 5.070f + 2.5f), 0.5f + 0.5f * std::sin(t * 20.051f + 5.4f));
-    glUniform4f(location("_c10"), 0.5f + 0.5f * std::cos(t * 0.0050f + 2.7f),
+    glUniform4f(vectors[C10], 0.5f + 0.5f * std::cos(t * 0.0050f + 2.7f),
                 0.5f + 0.5f * std::cos(t * 0.0085f + 5.3f), 0.5f + 0.5f * std::cos(t * 0.0133f + 4.5f),
                 0.5f + 0.5f * std::cos(t * 0.0217f + 3.8f));
-    glUniform4f(location("_c11"), 0.5f + 0.5f * std::sin(t * 0.0050f + 2.7f),
+    glUniform4f(vectors[C11], 0.5f + 0.5f * std::sin(t * 0.0050f + 2.7f),
                 0.5f + 0.5f * std::sin(t * 0.0085f + 5.3f), 0.5f + 0.5f * std::sin(t * 0.0133f + 4.5f),
                 0.5f + 0.5f * std::sin(t * 0.0217f + 3.8f));
 
     // Mip levels: log2 of the width only.
     const float mips = std::log(w) * 1.442695f;
-    glUniform4f(location("_c12"), mips, mips, mips, 0.0f);
-    glUniform4f(location("_c13"), pipeline.blur2n, pipeline.blur2x, pipeline.blur3n, pipeline.blur3x);
+    glUniform4f(vectors[C12], mips, mips, mips, 0.0f);
+    glUniform4f(vectors[C13], pipeline.blur2n, pipeline.blur2x, pipeline.blur3n, pipeline.blur3x);
 
     for (int i = 0; i < 24; ++i) {
         glm::vec3 angles;
@@ -148,10 +191,10 @@ void ShaderEngine::SetupShaderVariables(GLuint program, const Pipeline& pipeline
         }
         // The first three columns only: the shaders get the rotation without its translation.
         const glm::mat4 matrix = rotation(angles, translation);
-        glUniformMatrix3x4fv(location(kRotationNames[i]), 1, GL_FALSE, glm::value_ptr(matrix));
+        glUniformMatrix3x4fv(slot.rotations[i], 1, GL_FALSE, glm::value_ptr(matrix));
     }
 
     for (int k = 0; k < 8; ++k)
-        glUniform4f(location(kQBankNames[k]), pipeline.q[4 * k], pipeline.q[4 * k + 1], pipeline.q[4 * k + 2],
+        glUniform4f(vectors[QBanks + k], pipeline.q[4 * k], pipeline.q[4 * k + 1], pipeline.q[4 * k + 2],
                     pipeline.q[4 * k + 3]);
 }

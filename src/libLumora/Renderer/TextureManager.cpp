@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <set>
 
 namespace {
 
@@ -32,6 +34,29 @@ bool isSafeTextureName(const std::string& name)
         if (!(std::isalnum(c) || c == '_'))
             return false;
     return true;
+}
+
+// The folder a root names once links, "." and ".." and trailing slashes are resolved;
+// the root as written when it cannot be resolved.
+std::string realFolder(const std::string& root)
+{
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(root, error);
+    return error ? root : resolved.string();
+}
+
+// The roots with each real folder once. The walk visits roots in byte-wise order and a
+// later registration replaces an earlier one, so of several roots naming one folder the
+// one visited last is kept: the textures registered stay those of a walk over all.
+std::vector<std::string> distinctRoots(std::vector<std::string> roots)
+{
+    std::sort(roots.begin(), roots.end());
+    std::vector<std::string> kept;
+    std::set<std::string> seen;
+    for (auto root = roots.rbegin(); root != roots.rend(); ++root)
+        if (seen.insert(realFolder(*root)).second)
+            kept.push_back(*root);
+    return kept;
 }
 
 } // namespace
@@ -73,6 +98,8 @@ TextureManager::TextureManager(const std::string& presetsURL, int texsizeX, int 
         texture->getSampler(GL_REPEAT, GL_LINEAR);
         registerTexture(n.key, texture);
     }
+    // From here on Shader records may point to textures: replaced ones are retired.
+    building = false;
 }
 
 TextureManager::~TextureManager()
@@ -98,15 +125,20 @@ void TextureManager::registerTexture(const std::string& key, Texture* texture)
         textures.emplace(key, texture);
         return;
     }
-    if (found->second != texture)
-        retired.emplace_back(found->second); // a Shader record may still point to it
+    if (found->second != texture) {
+        if (building)
+            delete found->second;
+        else
+            retired.emplace_back(found->second); // a Shader record may still point to it
+    }
     found->second = texture;
 }
 
 void TextureManager::scanTextures(const std::string& datadir)
 {
-    const std::vector<std::string> roots{datadir + "/presets", datadir + "/textures", presetsURL};
-    FileScanner scanner(roots, extensions);
+    // A configuration may name one folder twice (the preset folder is often the data
+    // folder's "presets"): each is decoded once.
+    FileScanner scanner(distinctRoots({datadir + "/presets", datadir + "/textures", presetsURL}), extensions);
     scanner.scan([this](std::string& path, std::string& name) { loadTexture(path, name); });
 }
 

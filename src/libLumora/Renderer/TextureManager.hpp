@@ -14,8 +14,9 @@
 class TextureManager {
 public:
     // Scans datadir + "/presets", datadir + "/textures" and presetsURL for images and
-    // loads them, loads the embedded images, makes the main texture (texsizeX x texsizeY),
-    // the blur textures and the noise textures. Needs a current GL context.
+    // loads them (a folder two roots name, once), loads the embedded images, makes the
+    // main texture (texsizeX x texsizeY), the blur textures and the noise textures.
+    // Needs a current GL context.
     TextureManager(const std::string& presetsURL, int texsizeX, int texsizeY, const std::string& datadir = "");
     // Deletes every texture with its samplers and GL objects.
     ~TextureManager();
@@ -32,7 +33,8 @@ public:
 
     // Decodes one image file and registers it under `name` (prefix included). (null,
     // null) when it cannot be decoded. A texture it replaces stays alive until Clear,
-    // since Shader records may still point to it.
+    // since Shader records may still point to it (while the manager is being built,
+    // none can, and it is deleted at once).
     TextureSamplerDesc loadTexture(const std::string& fileName, const std::string& name);
     // Looks a texture up by a possibly qualified, possibly extended name; no loading.
     // A name without a prefix takes defaultWrap / defaultFilter. (null, null) when absent.
@@ -77,4 +79,7 @@ private:
     // Textures replaced in the map and random copies: kept until Clear so that no
     // Shader record is left pointing at freed memory.
     std::vector<std::unique_ptr<Texture>> retired;
+    // True while the constructor runs: no Shader record exists yet, so a texture
+    // replaced then is deleted at once.
+    bool building = true;
 };

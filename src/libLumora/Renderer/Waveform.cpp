@@ -7,11 +7,13 @@
 #include "Renderer/RenderContext.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-// count newest values of one channel; zeros without a buffer. Raw reads reach back at
-// most PCM::maxsamples - 1 samples; values beyond that read as 0.
+// count newest values of one channel; zeros without a buffer. Raw reads (smoothing 0 or
+// not a number, as the buffer decides) reach back at most PCM::maxsamples - 1 samples;
+// values beyond that read as 0.
 void readChannel(PCM* pcm, CHANNEL channel, bool spectrum, float smoothing, std::vector<float>& out)
 {
     std::fill(out.begin(), out.end(), 0.0f);
@@ -19,7 +21,7 @@ void readChannel(PCM* pcm, CHANNEL channel, bool spectrum, float smoothing, std:
         return;
     if (spectrum)
         pcm->getSpectrum(out.data(), channel, out.size(), 1.0f);
-    else if (smoothing == 0.0f)
+    else if (smoothing == 0.0f || std::isnan(smoothing))
         pcm->getPCM(out.data(), channel, std::min(out.size(), PCM::maxsamples - 1), smoothing);
     else
         pcm->getPCM(out.data(), channel, out.size(), smoothing);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <limits>
 #include <type_traits>
@@ -135,7 +136,8 @@ TEST(BeatDetect, ConstantSpectrumSettlesAtOne)
 
 // A mean left near or below zero by float rounding after a loud passage: the 0.0001
 // floor makes a moderate frame's ratio exceed 100. The level clamps; the attenuated
-// value takes 0.4 of the unclamped ratio, and clamps too once that passes 100.
+// value takes 0.4 of the unclamped ratio, and clamps too once that passes 100. The
+// mean carried to the next frame is the slots' own again.
 TEST(BeatDetect, LoudFrameOverFlooredMeanClampsAtHundred)
 {
     PCM pcm;
@@ -145,7 +147,7 @@ TEST(BeatDetect, LoudFrameOverFlooredMeanClampsAtHundred)
     beat.bass_history = -0.001f;
     beat.getBeatVals(512, spectrum.data(), spectrum.data());
     EXPECT_FLOAT_EQ(beat.bass_instant, 0.015f);
-    EXPECT_LT(beat.bass_history, 0.0001f);
+    EXPECT_FLOAT_EQ(beat.bass_history, 0.015f / 80);
     EXPECT_EQ(beat.bass, 100.0f);
     EXPECT_NEAR(beat.bass_att, 0.4 * 150.0, 1e-3); // 0.015 / 0.0001, unclamped
 
@@ -155,6 +157,109 @@ TEST(BeatDetect, LoudFrameOverFlooredMeanClampsAtHundred)
     EXPECT_EQ(beat.bass, 100.0f);
     EXPECT_EQ(beat.bass_att, 100.0f); // 0.4 * 500 + 0.6 * 60
     EXPECT_EQ(beat.mid, 0.0f);
+}
+
+namespace {
+
+// One frame's spectra, both channels.
+struct Spectra {
+    std::vector<float> left = std::vector<float>(512), right = std::vector<float>(512);
+};
+
+// What the buffer gives for `frames` frames of music at 60 frames per second: a kick
+// every half second, a walking bass, hi-hats and a chord, at a steady loudness.
+std::vector<Spectra> musicSpectra(int frames)
+{
+    PCM pcm;
+    std::vector<Spectra> out(static_cast<size_t>(frames));
+    uint32_t noise = 1;
+    long n = 0;
+    std::vector<float> block(2 * 735);
+    for (Spectra& s : out) {
+        for (size_t i = 0; i < 735; ++i, ++n) {
+            const double t = n / 44100.0, beat = std::fmod(t, 0.5);
+            noise = noise * 1664525u + 1013904223u;
+            const double hat = std::fmod(t, 0.25) < 0.02 ? 0.2 * (noise / 2147483648.0 - 1.0) : 0.0;
+            const double kick = std::exp(-30 * beat) * std::sin(2 * kPi * (60 + 100 * std::exp(-40 * beat)) * beat);
+            const double bass = 0.3 * std::sin(2 * kPi * 55 * (1 + (static_cast<long>(t * 2) % 4) / 4.0) * t);
+            const double chord = 0.1 * (std::sin(2 * kPi * 440 * t) + std::sin(2 * kPi * 554 * t) +
+                                        std::sin(2 * kPi * 659 * t));
+            const double v = 0.5 * (0.6 * kick + bass + hat + chord);
+            block[2 * i] = static_cast<float>(v);
+            block[2 * i + 1] = static_cast<float>(0.9 * v);
+        }
+        pcm.addPCMfloat_2ch(block.data(), block.size());
+        pcm.getSpectrum(s.left.data(), CHANNEL_L, 512, 0.0f);
+        pcm.getSpectrum(s.right.data(), CHANNEL_R, 512, 0.0f);
+    }
+    return out;
+}
+
+// The spectra of one block of random samples of +-amplitude read at level 1 (int16 data
+// handed over as floats, say): a unit noise spectrum times amplitude squared.
+Spectra hugeBlock(double amplitude)
+{
+    PCM pcm;
+    std::vector<float> noise(2 * 2048);
+    uint32_t state = 7;
+    for (float& v : noise) {
+        state = state * 1664525u + 1013904223u;
+        v = (state >> 31) ? 1.0f : -1.0f;
+    }
+    pcm.addPCMfloat_2ch(noise.data(), noise.size()); // the level becomes about 1
+    Spectra s;
+    pcm.getSpectrum(s.left.data(), CHANNEL_L, 512, 0.0f);
+    pcm.getSpectrum(s.right.data(), CHANNEL_R, 512, 0.0f);
+    for (size_t k = 0; k < 512; ++k) {
+        s.left[k] = static_cast<float>(s.left[k] * amplitude * amplitude);
+        s.right[k] = static_cast<float>(s.right[k] * amplitude * amplitude);
+    }
+    return s;
+}
+
+} // namespace
+
+// One block of huge samples enters the 80-frame means and leaves them again: once it is
+// out of the window the levels are those of the music alone, not stuck near 0 (a residue
+// above ordinary energies) or pinned at 100 (one below zero).
+TEST(BeatDetect, MeansRecoverFromOneHugeBlock)
+{
+    const int kBefore = 120, kAfter = 200;
+    const std::vector<Spectra> music = musicSpectra(kBefore + 1 + kAfter);
+    for (double amplitude : {1e4, 1e8}) {
+        SCOPED_TRACE(amplitude);
+        const Spectra block = hugeBlock(amplitude);
+        PCM pcm;
+        BeatDetect clean(&pcm), hit(&pcm);
+        // The treble mean as the running adjustment alone gives it, each step in float:
+        // steady music never drifts far enough for the repair to change it.
+        float trebMean = 0.0f, trebSlots[80] = {};
+        for (int f = 0; f < kBefore + 1 + kAfter; ++f) {
+            const Spectra& s = music[static_cast<size_t>(f)];
+            const Spectra& h = f == kBefore ? block : s;
+            clean.getBeatVals(512, s.left.data(), s.right.data());
+            hit.getBeatVals(512, h.left.data(), h.right.data());
+            float treb = 0.0f;
+            for (int i = 23; i <= 254; ++i)
+                treb += s.right[static_cast<size_t>(i)] + s.left[static_cast<size_t>(i)];
+            trebMean = static_cast<float>(trebMean - trebSlots[f % 80] * 0.0125);
+            trebSlots[f % 80] = treb;
+            trebMean = static_cast<float>(trebMean + treb * 0.0125);
+            ASSERT_EQ(clean.treb_history, trebMean) << "frame " << f;
+            if (f < kBefore + 140)
+                continue; // the block's slot and the attenuation's memory of it are gone
+            SCOPED_TRACE(testing::Message() << "frame " << f);
+            const float got[] = {hit.bass, hit.mid, hit.treb, hit.vol, hit.bass_att, hit.mid_att, hit.treb_att,
+                                 hit.vol_att};
+            const float want[] = {clean.bass, clean.mid, clean.treb, clean.vol, clean.bass_att, clean.mid_att,
+                                  clean.treb_att, clean.vol_att};
+            for (int k = 0; k < 8; ++k)
+                ASSERT_NEAR(got[k], want[k], 1e-3f * want[k] + 1e-5f) << "level " << k;
+        }
+        // The music moves the levels: the comparison is not between two constants.
+        EXPECT_GT(clean.bass, 0.05f);
+        EXPECT_LT(clean.bass, 20.0f);
+    }
 }
 
 TEST(BeatDetect, SlotRunsThroughEightyFrames)

@@ -41,8 +41,19 @@ protected:
         renderer->waveformList.push_back(std::move(wave));
     }
 
+    // A plain pipeline and the renderer's textures, as the engine sets them up before frames.
+    void prepareFrames(float screenDecay, float time)
+    {
+        pipe.screenDecay = screenDecay;
+        context.time = time;
+        renderer->SetPipeline(pipe);
+        renderer->reset(256, 256);
+    }
+
     PCM pcm;
     BeatDetect music{&pcm};
+    Pipeline pipe;
+    PipelineContext context;
     std::unique_ptr<Renderer> renderer;
 };
 
@@ -89,6 +100,11 @@ TEST_F(RendererTouchTest, HitTableMovesOrAdds)
 
 TEST_F(RendererTouchTest, NewWavesTakeTheTouchSettings)
 {
+    // The colour takes the generator's next four draws as red, blue, green, alpha.
+    srand(5);
+    double draws[4];
+    for (double& d : draws)
+        d = rand() / 2147483647.0;
     srand(5);
     renderer->touch(0.25f, 0.75f, 3, 0);
     ASSERT_EQ(renderer->waveformList.size(), 1u);
@@ -100,12 +116,14 @@ TEST_F(RendererTouchTest, NewWavesTakeTheTouchSettings)
     EXPECT_TRUE(w.maximizeColors);
     EXPECT_EQ(w.modOpacityStart, 0.0f);
     EXPECT_EQ(w.modOpacityEnd, 1.1f);
-    EXPECT_EQ(w.r, static_cast<float>(renderer->touchr));
-    EXPECT_EQ(w.g, static_cast<float>(renderer->touchg));
-    EXPECT_EQ(w.b, static_cast<float>(renderer->touchb));
-    EXPECT_EQ(w.a, static_cast<float>(renderer->toucha));
-    EXPECT_GE(renderer->touchr, 0.0);
-    EXPECT_LE(renderer->touchr, 1.0);
+    EXPECT_EQ(renderer->touchr, draws[0]);
+    EXPECT_EQ(renderer->touchb, draws[1]);
+    EXPECT_EQ(renderer->touchg, draws[2]);
+    EXPECT_EQ(renderer->toucha, draws[3]);
+    EXPECT_EQ(w.r, static_cast<float>(draws[0]));
+    EXPECT_EQ(w.b, static_cast<float>(draws[1]));
+    EXPECT_EQ(w.g, static_cast<float>(draws[2]));
+    EXPECT_EQ(w.a, static_cast<float>(draws[3]));
     EXPECT_EQ(w.x, 0.25f);
     EXPECT_EQ(w.y, 0.75f);
 
@@ -119,14 +137,65 @@ TEST_F(RendererTouchTest, NewWavesTakeTheTouchSettings)
     renderer->touch(0.7f, 0.6f, 3, RadialBlob);
     for (auto& w : renderer->waveformList)
         w->a = 1.0f; // visible in the saved frame
-    Pipeline pipe;
-    pipe.screenDecay = 1.0f;
-    PipelineContext context;
-    context.time = 0.5f;
-    renderer->SetPipeline(pipe);
-    renderer->reset(256, 256);
+    prepareFrames(1.0f, 0.5f);
     renderer->RenderFrame(pipe, context);
     gl().savePng("frame_touch_waves.png");
+    EXPECT_EQ(glErrors(), "");
+}
+
+// Three flat lines (silent audio, Line mode) in three colours over a black frame: each
+// drawn once, additively, every frame; none once they are removed.
+TEST_F(RendererTouchTest, TouchWavesAreDrawnOnceEachEveryFrame)
+{
+    const std::vector<float> silence(2 * 2048, 0.0f);
+    pcm.addPCMfloat_2ch(silence.data(), silence.size());
+    prepareFrames(0.0f, 0.0f);
+    const int T = renderer->texsizeX;
+    auto pass1 = [T] {
+        std::vector<uint8_t> px(static_cast<size_t>(T) * T * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, T, T, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    auto lit = [](const std::vector<uint8_t>& px) {
+        int count = 0;
+        for (size_t i = 0; i < px.size(); i += 4)
+            count += px[i] + px[i + 1] + px[i + 2] > 0;
+        return count;
+    };
+
+    const glm::vec3 colours[3] = {{1.0f, 0.5f, 0.25f}, {0.25f, 1.0f, 0.5f}, {0.5f, 0.25f, 1.0f}};
+    for (int k = 0; k < 3; ++k) {
+        renderer->touch(0.2f + 0.3f * k, 0.5f, 1, Line);
+        SwirlixWaveform& w = *renderer->waveformList.back();
+        // Halved: maximizeColors brings the largest channel back to 1.
+        w.r = colours[k].r / 2;
+        w.g = colours[k].g / 2;
+        w.b = colours[k].b / 2;
+        w.a = 1.0f;
+    }
+    ASSERT_EQ(renderer->waveformList.size(), 3u);
+    renderer->RenderFrameOnlyPass1(pipe, context);
+    const std::vector<uint8_t> frame = pass1();
+    int perColour[3] = {};
+    for (size_t i = 0; i < frame.size(); i += 4) {
+        if (frame[i] + frame[i + 1] + frame[i + 2] == 0)
+            continue;
+        int match = -1;
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(frame[i] - colours[k].r * 255) <= 1 && std::abs(frame[i + 1] - colours[k].g * 255) <= 1 &&
+                std::abs(frame[i + 2] - colours[k].b * 255) <= 1)
+                match = k;
+        ASSERT_GE(match, 0) << "pixel " << i / 4 << " is (" << int(frame[i]) << ", " << int(frame[i + 1]) << ", "
+                            << int(frame[i + 2]) << "): not one wave drawn once";
+        ++perColour[match];
+    }
+    for (int k = 0; k < 3; ++k)
+        EXPECT_GE(perColour[k], T * 9 / 10) << "wave " << k; // a line across the image
+
+    renderer->touchDestroyAll();
+    renderer->RenderFrameOnlyPass1(pipe, context);
+    EXPECT_EQ(lit(pass1()), 0);
     EXPECT_EQ(glErrors(), "");
 }
 
@@ -177,12 +246,7 @@ TEST_F(RendererTouchTest, TwentyWavesThenOneDestroyedKeepLiveDistinctObjects)
     EXPECT_FALSE(glIsVertexArray(destroyed[1]));
 
     // Every survivor still draws.
-    Pipeline pipe;
-    pipe.screenDecay = 0.0f;
-    PipelineContext context;
-    context.time = 0.0f;
-    renderer->SetPipeline(pipe);
-    renderer->reset(256, 256);
+    prepareFrames(0.0f, 0.0f);
     renderer->RenderFrame(pipe, context);
     EXPECT_EQ(glErrors(), "");
 }

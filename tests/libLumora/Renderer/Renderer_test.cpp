@@ -14,6 +14,7 @@
 #include "Renderer/Shape.hpp"
 #include "Renderer/TextureManager.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -137,40 +138,70 @@ TEST_F(RendererTest, DecayHalvesTheImageEveryFrame)
     EXPECT_EQ(pass1Image()[0], 0);
 }
 
-TEST_F(RendererTest, StaticMeshShiftWrapsOrSmearsByTextureWrap)
+namespace {
+
+// A preset whose per-pixel equations move every point by (dx, dy) in texture space.
+class ShiftingPipeline : public Pipeline {
+public:
+    ShiftingPipeline(float dx, float dy) : dx(dx), dy(dy) { screenDecay = 1.0f; }
+    PixelPoint PerPixel(PixelPoint p, const PerPixelContext&) override { return {p.x + dx, p.y + dy}; }
+
+private:
+    float dx, dy;
+};
+
+} // namespace
+
+// Both ways of filling the warp's texture coordinates, the static meshes and the
+// per-pixel calls, shift the image on both axes: red holds the column, green the row.
+TEST_F(RendererTest, WarpShiftsTheImageOnBothAxesAndWrapsOrSmearsByTextureWrap)
 {
-    // Column c of the image holds level c in red.
     std::vector<uint8_t> image(static_cast<size_t>(T()) * T() * 4, 255);
     for (int y = 0; y < T(); ++y)
-        for (int x = 0; x < T(); ++x)
+        for (int x = 0; x < T(); ++x) {
             image[(static_cast<size_t>(y) * T() + x) * 4] = static_cast<uint8_t>(x);
+            image[(static_cast<size_t>(y) * T() + x) * 4 + 1] = static_cast<uint8_t>(y);
+        }
+    // A quarter of the image to the left and an eighth down: the texel a quarter to the
+    // right and an eighth up lands on each pixel.
+    const float dx = 0.25f, dy = 0.125f;
+    const int shiftX = T() / 4, shiftY = T() / 8;
 
-    pipe.setStaticPerPixel(32, 24);
+    Pipeline staticMesh;
+    staticMesh.screenDecay = 1.0f;
+    staticMesh.setStaticPerPixel(32, 24);
     for (int i = 0; i < 32; ++i)
         for (int j = 0; j < 24; ++j) {
-            pipe.x_mesh[i][j] = i / 31.0f + 0.25f; // a quarter of the image to the left
-            pipe.y_mesh[i][j] = 1.0f - j / 23.0f;
+            staticMesh.x_mesh[i][j] = i / 31.0f + dx;
+            staticMesh.y_mesh[i][j] = 1.0f - j / 23.0f + dy; // row 0 is the top
         }
+    ShiftingPipeline perPixel(dx, dy);
 
     // A sampler a preset shader left on unit 0 must not decide the wrap mode.
     GLuint stray = 0;
     glGenSamplers(1, &stray);
     glSamplerParameteri(stray, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
+    glSamplerParameteri(stray, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
     glSamplerParameteri(stray, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 
-    for (bool wrap : {true, false}) {
-        SCOPED_TRACE(wrap ? "repeat" : "clamp");
-        pipe.textureWrap = wrap;
-        setMainImage(image);
-        glActiveTexture(GL_TEXTURE0);
-        glBindSampler(0, stray);
-        renderer->RenderFrameOnlyPass1(pipe, context);
-        const std::vector<uint8_t> out = pass1Image();
-        for (int x = 0; x < T(); ++x) {
-            const int shifted = x + T() / 4;
-            const int want = wrap ? shifted % T() : std::min(shifted, T() - 1);
-            for (int y : {3, T() / 2, T() - 4})
-                ASSERT_NEAR(out[(static_cast<size_t>(y) * T() + x) * 4], want, 1) << "x " << x << " y " << y;
+    for (Pipeline* warp : {&staticMesh, static_cast<Pipeline*>(&perPixel)}) {
+        SCOPED_TRACE(warp == &staticMesh ? "static mesh" : "per-pixel");
+        ASSERT_EQ(renderer->SetPipeline(*warp), "");
+        for (bool wrap : {true, false}) {
+            SCOPED_TRACE(wrap ? "repeat" : "clamp");
+            warp->textureWrap = wrap;
+            setMainImage(image);
+            glActiveTexture(GL_TEXTURE0);
+            glBindSampler(0, stray);
+            renderer->RenderFrameOnlyPass1(*warp, context);
+            const std::vector<uint8_t> out = pass1Image();
+            auto want = [&](int at, int shift) { return wrap ? (at + shift) % T() : std::min(at + shift, T() - 1); };
+            for (int y = 0; y < T(); ++y)
+                for (int x = 0; x < T(); ++x) {
+                    const uint8_t* px = &out[(static_cast<size_t>(y) * T() + x) * 4];
+                    ASSERT_NEAR(px[0], want(x, shiftX), 1) << "x " << x << " y " << y;
+                    ASSERT_NEAR(px[1], want(y, shiftY), 1) << "x " << x << " y " << y;
+                }
         }
     }
     glDeleteSamplers(1, &stray);
@@ -346,6 +377,51 @@ TEST_F(RendererTest, PresetCompositeShaderDrawsTheGridLikeThePlainQuad)
     for (size_t i = 0; i < shaded.size(); i += 4) {
         ASSERT_NEAR(shaded[i], plain[i], 2) << "pixel " << i / 4;
         ASSERT_NEAR(shaded[i + 1], plain[i + 1], 2) << "pixel " << i / 4;
+    }
+    EXPECT_EQ(glErrors(), "");
+}
+
+// The grid's vertex colours, shown by a stand-in composite shader that outputs them:
+// four corner colours that move with time, blended across the window.
+TEST_F(RendererTest, CompositeGridCarriesTheCornerColours)
+{
+    const char* vs = "#version 330\n"
+                     "layout(location = 0) in vec2 p;\nlayout(location = 1) in vec4 colour;\nout vec4 c;\n"
+                     "void main(){ c = colour; gl_Position = vec4(p, 0.0, 1.0); }\n";
+    const char* fs = "#version 330\nin vec4 c;\nout vec4 o;\nvoid main(){ o = c; }\n";
+    std::string log;
+    const GLuint program = buildProgram(vs, fs, &log);
+    ASSERT_NE(program, 0u) << log;
+    renderer->shaderEngine.programID_presetComp = program; // the engine owns it from here
+    renderer->shaderEngine.presetCompShaderLoaded = true;
+
+    for (float t : {0.0f, 2.7f}) {
+        SCOPED_TRACE(testing::Message() << "time " << t);
+        context.time = t;
+        // Corner k: channels 0.6 + 0.3 sin(...), then stretched so the largest is 1.
+        double corner[4][3];
+        for (int k = 0; k < 4; ++k) {
+            const double c[3] = {0.6 + 0.3 * std::sin(0.429 * t + 3 + 21 * k),
+                                 0.6 + 0.3 * std::sin(0.321 * t + 1 + 13 * k),
+                                 0.6 + 0.3 * std::sin(0.387 * t + 6 + 9 * k)};
+            const double m = std::max({c[0], c[1], c[2]});
+            for (int ch = 0; ch < 3; ++ch)
+                corner[k][ch] = 0.5 + 0.5 * c[ch] / m;
+        }
+        renderer->RenderFrameOnlyPass2(pipe, context, 0, 0, 0);
+        const auto img = gl().readPixels();
+        // Corners 0..3 at the window's top right, top left, bottom right, bottom left.
+        for (int py = 0; py < H; py += 15)
+            for (int px = 0; px < W; px += 15) {
+                const double fx = (px + 0.5) / W, fy = (py + 0.5) / H;
+                for (int ch = 0; ch < 3; ++ch) {
+                    const double want = (corner[0][ch] * fx + corner[1][ch] * (1 - fx)) * fy +
+                                        (corner[2][ch] * fx + corner[3][ch] * (1 - fx)) * (1 - fy);
+                    ASSERT_NEAR(pixelAt(img, W, px, py)[ch], want * 255, 2.0)
+                        << "pixel " << px << "," << py << " channel " << ch;
+                }
+                ASSERT_EQ(pixelAt(img, W, px, py)[3], 255);
+            }
     }
     EXPECT_EQ(glErrors(), "");
 }

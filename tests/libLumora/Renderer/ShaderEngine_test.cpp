@@ -492,15 +492,20 @@ TEST_F(ShaderEngineTest, SetupTexturesBindsUnitsSamplersAndSizes)
 // sampler object left on unit 0 override the main texture's own wrap and filter.
 TEST_F(ShaderEngineTest, FallsBackToTexturedProgram)
 {
+    const std::string dir = emptyFolder("fallback_textures").string();
+    TextureManager manager(dir, 256, 256, dir);
     ShaderEngine engine;
     BeatDetect beat(nullptr);
-    engine.setParams(256, 256, &beat, nullptr);
+    engine.setParams(256, 256, &beat, &manager);
     engine.reset();
     Pipeline pipeline;
     pipeline.warpShader.programSource = "shader_body { ret = 1 +; }"; // never a usable shader
     PipelineContext context;
     engine.blur2_enabled = true;
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(engine.loadPresetShaders(pipeline, "broken preset"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Failed to parse HLSL(step2) Warp shader"),
+              std::string::npos);
     EXPECT_EQ(engine.m_presetName, "broken preset");
     EXPECT_FALSE(engine.presetWarpShaderLoaded);
     EXPECT_FALSE(engine.blur2_enabled) << "blur flags are cleared before compiling";

@@ -186,6 +186,45 @@ TEST_F(ShapeTest, FillVerticesCarryColoursAndPreviousFrameTextureCoordinates)
     EXPECT_FLOAT_EQ(v[4].point_x, v[1].point_x);
 }
 
+// A textured shape without an image shows the previous frame (the main texture), not
+// whatever texture was bound on unit 0 before it.
+TEST_F(ShapeTest, TexturedShapeShowsThePreviousFrame)
+{
+    TextureManager textures("", 64, 64, "");
+    std::vector<uint8_t> previous(64 * 64 * 4, 255); // red left half, blue right half
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = &previous[(static_cast<size_t>(y) * 64 + x) * 4];
+            p[0] = x < 32 ? 255 : 0;
+            p[1] = 0;
+            p[2] = x < 32 ? 0 : 255;
+        }
+    putPixels(64, 64, previous);
+    textures.updateMainTexture();
+    const GLuint decoy = makeTexture(1, 1, {0, 255, 0, 255});
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, decoy);
+
+    RenderContext rc = programs->context(pass1Ortho());
+    rc.textureManager = &textures;
+    Shape shape;
+    shape.textured = true;
+    shape.r = shape.g = shape.b = shape.a = 1.0f;
+    shape.r2 = shape.g2 = shape.b2 = shape.a2 = 1.0f;
+    clearTo(0, 0, 0, 1);
+    shape.Draw(rc);
+    gl().savePng("item_shape_textured_previous_frame.png");
+    auto img = gl().readPixels();
+    // The fill maps the centre disc of the previous frame onto the shape, left to left.
+    for (int dx : {-20, -5}) {
+        EXPECT_EQ(pixelAt(img, W, W / 2 + dx, H / 2)[0], 255) << dx;
+        EXPECT_EQ(pixelAt(img, W, W / 2 + dx, H / 2)[1], 0) << dx;
+        EXPECT_EQ(pixelAt(img, W, W / 2 - dx, H / 2)[2], 255) << -dx;
+        EXPECT_EQ(pixelAt(img, W, W / 2 - dx, H / 2)[1], 0) << -dx;
+    }
+    glDeleteTextures(1, &decoy);
+}
+
 TEST_F(ShapeTest, ShapesWithoutSidesDrawNothing)
 {
     Shape shape;

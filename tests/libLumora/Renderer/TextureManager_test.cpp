@@ -3,10 +3,8 @@
 #include "Renderer/Shader.hpp"
 #include "Renderer/TextureManager.hpp"
 #include "support/GlContext.hpp"
+#include "support/OpenWatch.hpp"
 #include "support/TempDir.hpp"
-
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -27,6 +25,8 @@ public:
 };
 
 class TextureManagerTest : public lumora::test::GlTest {};
+
+using lumora::test::OpenWatch;
 
 TEST(TextureManagerNames, ExtractTextureSettingsAppliesPrefixes)
 {
@@ -104,6 +104,53 @@ TEST_F(TextureManagerTest, ScanRegistersImagesByNameWithoutExtension)
     EXPECT_EQ(manager.getTextures().at("L")->width, 256);
     EXPECT_EQ(manager.getTextures().at("headphones")->height, 235);
     EXPECT_EQ(manager.getTextures().at("L")->samplers[0]->wrap_mode, GL_CLAMP_TO_EDGE);
+}
+
+// Texture names alive in the context, counted up to the highest one the manager holds
+// (a texture it lost track of was made before the ones that replaced it).
+size_t liveTextures(const TextureManager& manager, size_t* held)
+{
+    std::set<GLuint> ids;
+    for (const auto& entry : manager.getTextures())
+        ids.insert(entry.second->texID);
+    *held = ids.size();
+    size_t live = 0;
+    for (GLuint id = 1; id <= *ids.rbegin(); ++id)
+        live += glIsTexture(id) == GL_TRUE;
+    return live;
+}
+
+TEST_F(TextureManagerTest, AFolderNamedTwiceIsDecodedOnceAndNothingReplacedWhileBuildingLingers)
+{
+    TempDir data;
+    data.add("rgb_13x7.png", "presets/a.png");
+    data.add("rgb_13x7.png", "presets/b.png");
+    data.add("rgb_13x7.png", "presets/L.png");    // replaced by the embedded logo
+    data.add("rgb_13x7.png", "presets/main.png"); // replaced by the main texture
+    data.add("rgba_9x5.png", "textures/a.png");   // the same key in another folder
+    fs::create_symlink(data.path() / "presets", data.path() / "link");
+    fs::create_symlink(data.path() / "presets", data.path() / "zlink");
+    fs::create_directories(data.path() / "other");
+
+    struct Case {
+        const char* presets; // relative to the data folder
+        int widthOfA;        // the walk visits roots in byte-wise order; the last "a" stands
+    };
+    const Case cases[] = {
+        {"presets", 9}, {"presets/", 9}, {"./presets", 9}, {"link", 9}, {"zlink", 13}, {"other", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.presets);
+        OpenWatch watch(data.path() / "presets" / "b.png");
+        TextureManager manager((data.path() / c.presets).string(), 64, 64, data.path().string());
+        EXPECT_EQ(watch.opens(), 1);
+        size_t held = 0;
+        EXPECT_EQ(liveTextures(manager, &held), held);
+        EXPECT_EQ(manager.getTextures().at("a")->width, c.widthOfA);
+        EXPECT_EQ(manager.getTextures().at("b")->width, 13);
+        EXPECT_EQ(manager.getTextures().at("L")->width, 256);
+        EXPECT_EQ(manager.getTextures().at("main"), manager.getMainTexture());
+    }
 }
 
 TEST_F(TextureManagerTest, GetTextureNameRules)
@@ -341,30 +388,6 @@ TEST_F(TextureManagerTest, ReplacedTexturesOutliveShaderRecordsUntilClear)
     for (GLuint id : textureIds)
         EXPECT_EQ(glIsTexture(id), GL_FALSE) << "texture " << id << " leaked";
 }
-
-// Counts open() calls on a file while it is watched.
-class OpenWatch {
-public:
-    explicit OpenWatch(const fs::path& file)
-    {
-        fd_ = inotify_init1(IN_NONBLOCK);
-        inotify_add_watch(fd_, file.c_str(), IN_OPEN);
-    }
-    ~OpenWatch() { close(fd_); }
-    int opens() const
-    {
-        alignas(inotify_event) char buffer[4096];
-        int count = 0;
-        ssize_t got;
-        while ((got = read(fd_, buffer, sizeof buffer)) > 0)
-            for (char* p = buffer; p < buffer + got; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
-                ++count;
-        return count;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 TEST_F(TextureManagerTest, TryLoadingTextureStaysInsideThePresetFolder)
 {

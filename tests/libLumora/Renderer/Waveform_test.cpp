@@ -11,6 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
+#include <limits>
 
 using namespace lumora::test;
 
@@ -143,6 +144,23 @@ TEST_F(WaveformTest, CustomWaveSpectrumScaleAndEmptyWaves)
     EXPECT_EQ(fewer.seen.size(), 4u);
 }
 
+TEST_F(WaveformTest, LongRawWavesReadTheWholeRingAndNanSmoothingReadsRaw)
+{
+    // The ring holds 2048 samples; a raw read reaches back 2047 of them.
+    std::vector<float> raw(2047);
+    pcm.getPCM(raw.data(), CHANNEL_L, raw.size(), 0.0f);
+    for (float smoothing : {0.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(smoothing);
+        RecordingWave wave(2048);
+        wave.smoothing = smoothing;
+        wave.Draw(rc);
+        ASSERT_EQ(wave.seen.size(), 2048u);
+        for (size_t i = 0; i < raw.size(); ++i)
+            ASSERT_EQ(wave.seen[i].left, raw[i]) << "sample " << i;
+        EXPECT_EQ(wave.seen[2047].left, 0.0f);
+    }
+}
+
 TEST_F(WaveformTest, CustomWaveDrawsLinesAndDots)
 {
     RecordingWave wave(64);
@@ -264,6 +282,11 @@ Expected expectedPoints(const ModeCase& c, const SwirlixWaveform& w, const Rende
 
 TEST_F(WaveformTest, BuiltInModesDrawThePointsOfTheirFormulas)
 {
+    // 40 frames of the same audio: treble settles near 2 (its mean holds half the frames),
+    // so Blob3's treble-squared opacity is neither 0 nor 1.
+    for (int f = 0; f < 40; ++f)
+        music.detectFromSamples();
+    ASSERT_GT(music.treb, 1.5f);
     music.beatSensitivity = 1.5f;
     rc.time = 1.3f;
     rc.aspectCorrect = true;

@@ -1,0 +1,172 @@
+// The frame recorder: while recording, every rendered frame is read back from the GL
+// back buffer, written as a TGA image by the writer pool and listed with its duration
+// in the frame list, next to a script that encodes the list into a video.
+#include "Lumora.hpp"
+
+#include "Clock.hpp"
+#include "FrameWriter.hpp"
+#include "RecordingFiles.hpp"
+#include "TgaWriter.hpp"
+
+#include <GL/gl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <sys/stat.h>
+
+namespace {
+
+// Writer threads and queued frames: enough to ride out a slow write, and a bound on
+// memory (frames waiting at 1280 x 720: 2.7 MB each).
+constexpr std::size_t kWriterThreads = 2;
+constexpr std::size_t kQueuedFrames = 6;
+
+const char kRecordingsRoot[] = "recordings";
+
+void report(const std::string& what, const std::string& path)
+{
+    std::cerr << "[Lumora] " << what << ' ' << path << ": " << std::strerror(errno) << std::endl;
+}
+
+} // namespace
+
+void Lumora::toggleRecording()
+{
+    if (_settings.wantToWrite) {
+        _settings.wantToWrite = false;
+        endRecording();
+        std::cout << "Stopped recording" << std::endl;
+    } else {
+        _settings.wantToWrite = true;
+        initWrite();
+        if (_settings.wantToWrite)
+            std::cout << "Started recording" << std::endl;
+    }
+}
+
+void Lumora::initWrite()
+{
+    endRecording();
+    std::string stamp = getTimeString();
+    _recordingDir = Recording::makeRecordingDir(kRecordingsRoot, stamp);
+    if (_recordingDir.empty()) {
+        report("cannot create a recording folder in", std::string(kRecordingsRoot) + "/recording_" + stamp);
+        _settings.wantToWrite = false;
+        return;
+    }
+
+    const std::string listName = Recording::frameListName(_settings.concatFilename);
+    const std::string listPath = _recordingDir + listName;
+    _concatFile = std::fopen(listPath.c_str(), "w");
+    if (!_concatFile) {
+        report("cannot open the frame list", listPath);
+        _settings.wantToWrite = false;
+        return;
+    }
+
+    const std::string scriptPath = _recordingDir + "encode.command";
+    std::FILE* script = std::fopen(scriptPath.c_str(), "w");
+    const std::string text =
+        Recording::encodeScript(Recording::workingDirectory(), _recordingDir, listName, stamp);
+    bool scriptOk = script && std::fwrite(text.data(), 1, text.size(), script) == text.size();
+    if (script)
+        scriptOk = std::fclose(script) == 0 && scriptOk;
+    struct stat st;
+    if (scriptOk && ::stat(scriptPath.c_str(), &st) == 0)
+        ::chmod(scriptPath.c_str(), st.st_mode | 0770);
+    else
+        report("cannot write the encoding script", scriptPath); // the frames are still worth having
+
+    const std::string frames = _recordingDir + "frames";
+    if (::mkdir(frames.c_str(), 0755) != 0 && errno != EEXIST) {
+        report("cannot create the frame folder", frames);
+        endRecording();
+        _settings.wantToWrite = false;
+        return;
+    }
+    if (!_frameWriter)
+        _frameWriter = std::make_shared<FrameWriter>(kWriterThreads, kQueuedFrames);
+    _lastFrameTime = _frameTime = GetCurrentTime();
+}
+
+void Lumora::writeToFile()
+{
+    // Recording switched on by the configuration file starts here, with the first frame.
+    if (!_concatFile) {
+        initWrite();
+        if (!_concatFile)
+            return;
+    }
+    const short w = static_cast<short>(_settings.windowWidth);
+    const short h = static_cast<short>(_settings.windowHeight);
+    if (w <= 0 || h <= 0)
+        return;
+
+    _lastFrameTime = _frameTime;
+    _frameTime = GetCurrentTime();
+    const std::string name = "frames/frame_" + std::to_string(count) + ".tga";
+
+    // Read as blue, green, red, alpha, the framebuffer's own layout, which the driver
+    // copies fastest; the writer packs it into triples off the rendering thread.
+    const std::size_t pixelCount = std::size_t(w) * std::size_t(h);
+    const std::size_t bytes = pixelCount * 4;
+    char* pixels = _frameWriter->takeBuffer(bytes).release();
+    GLint alignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1); // rows without padding, whatever the width
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+
+    const double diff = Recording::frameDuration(_lastFrameTime, _frameTime);
+    const std::string path = _recordingDir + name;
+    FrameWriter* writer = _frameWriter.get(); // outlives its jobs: it runs them all before it goes
+    writer->push([writer, path, w, h, diff, pixels, pixelCount, bytes] {
+        for (std::size_t i = 0; i < pixelCount; ++i) // in place: each triple lands at or before its source
+            std::memmove(pixels + 3 * i, pixels + 4 * i, 3);
+        writeFrame(path, w, h, diff, pixels);
+        writer->returnBuffer(std::unique_ptr<char[]>(pixels), bytes);
+    });
+
+    const std::string entry = Recording::frameListEntry(name, diff);
+    if (std::fwrite(entry.data(), 1, entry.size(), _concatFile) != entry.size() || std::fflush(_concatFile) != 0)
+        report("cannot write the frame list of", _recordingDir);
+}
+
+std::string Lumora::getTimeString()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[50];
+    std::strftime(text, sizeof text, "%Y-%m-%d_%H_%M_%S", &local);
+    return text;
+}
+
+void Lumora::threadedWrite(std::string path, short width, short height, double diff, char* pixels)
+{
+    writeFrame(path, width, height, diff, pixels);
+    delete[] pixels;
+}
+
+void Lumora::writeFrame(const std::string& path, short width, short height, double diff, const char* pixels)
+{
+    if (Tga::write(path, static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+                   reinterpret_cast<const uint8_t*>(pixels)))
+        std::printf("wrote to %s with diff %.5f\n", path.c_str(), diff);
+    else
+        report("cannot write the frame", path);
+}
+
+void Lumora::endRecording()
+{
+    // Every frame already listed is written before the list is closed.
+    if (_frameWriter)
+        _frameWriter->drain();
+    if (_concatFile) {
+        std::fclose(_concatFile);
+        _concatFile = nullptr;
+    }
+}

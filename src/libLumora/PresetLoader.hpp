@@ -1,0 +1,94 @@
+// The playlist: every preset the engine can switch to, with its URL, display name and one
+// rating per rating kind, built by scanning the preset folder; and the factory registry
+// that makes presets from entries or from any URL.
+#pragma once
+
+#include "FileScanner.hpp"
+#include "PresetFactoryManager.hpp"
+#include "PresetRatingType.hpp"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One value per rating kind (indexed by PresetRatingType), or one per entry.
+typedef std::vector<int> RatingList;
+
+class PresetLoader {
+public:
+    // Rating every scanned entry gets, for both kinds.
+    static constexpr int DEFAULT_RATING = 3;
+
+    // Initialises the factory registry for the mesh size and scans dirname for the
+    // extensions the registry handles; an empty dirname gives an empty playlist.
+    PresetLoader(int gx, int gy, std::string dirname = std::string());
+    // The registry deletes its factories: every preset made through this loader must
+    // already be destroyed.
+    ~PresetLoader();
+
+    PresetLoader(const PresetLoader&) = delete;
+    PresetLoader& operator=(const PresetLoader&) = delete;
+
+    // The folder the next rescan walks.
+    void setScanDirectory(std::string dirname);
+    // Replaces the playlist with the folder's presets in walk order (byte-wise names,
+    // subfolders where met), every rating DEFAULT_RATING.
+    void rescan();
+    // Empties the playlist; both sums 0.
+    void clear();
+
+    // The scanner's callback: appends path with name + "." + its lower-cased extension
+    // when the registry handles that extension; anything else is ignored. Takes over the
+    // text of both arguments when it appends.
+    void addScannedPresetFile(std::string& path, std::string& name);
+
+    // A new preset for the entry at index, named as the entry. Throws
+    // PresetFactoryException (also for an index beyond the playlist); may return null.
+    std::unique_ptr<Preset> loadPreset(std::size_t index) const;
+    // A new preset for url, which also serves as its name. Every failure is thrown as
+    // PresetFactoryException; may return null.
+    std::unique_ptr<Preset> loadPreset(const std::string& url) const;
+
+    // Appends an entry with one rating per kind; returns its index. Refused, with a
+    // message and the playlist size as result, when ratings has the wrong size.
+    std::size_t addPresetURL(const std::string& url, const std::string& presetName, const RatingList& ratings);
+    // Inserts an entry before index (index may equal the size). Refused with a message
+    // for an index beyond the playlist or ratings of the wrong size.
+    void insertPresetURL(std::size_t index, const std::string& url, const std::string& presetName,
+                         const RatingList& ratings);
+    // Removes an entry; later entries move down by one.
+    void removePreset(std::size_t index);
+
+    // The index-taking operations below refuse an index beyond the playlist with a message
+    // on standard error (readers then give 0 or an empty string).
+    void setRating(std::size_t index, int rating, PresetRatingType ratingType);
+    int getPresetRating(std::size_t index, PresetRatingType ratingType) const;
+    // [kind][entry] and the per-kind sums.
+    const std::vector<RatingList>& getPresetRatings() const { return _ratings; }
+    const RatingList& getPresetRatingsSums() const { return _ratingsSums; }
+
+    const std::string& getPresetURL(std::size_t index) const;
+    const std::string& getPresetName(std::size_t index) const;
+    const std::vector<std::string>& getPresetNames() const { return _presetNames; }
+    void setPresetName(std::size_t index, std::string name);
+    // Index of the first entry named exactly name, or the playlist size when none is.
+    unsigned int getPresetIndex(const std::string& name) const;
+
+    // The number of playlist entries.
+    std::size_t size() const { return _entries.size(); }
+
+private:
+    // True when index names an entry; otherwise reports operation and index.
+    bool checkIndex(std::size_t index, const char* operation) const;
+    bool checkKind(PresetRatingType ratingType, const char* operation) const;
+    bool checkRatings(const RatingList& ratings, const char* operation) const;
+
+    std::string _dirname;
+    RatingList _ratingsSums;
+    std::unique_ptr<PresetFactoryManager> _presetFactoryManager;
+    std::vector<std::string> _entries;
+    std::vector<std::string> _presetNames;
+    std::vector<RatingList> _ratings;
+    FileScanner _fileScanner;
+};

@@ -1,0 +1,81 @@
+// The text half of turning a preset's HLSL shader body into a GLSL program: wrapping the
+// body into the PS entry, finding the sampler names and blur levels it uses, the defines
+// naming the entry's inputs, replacing the body's own sampler and texsize declarations
+// with the engine's, and the translation itself. No GL here: the shader engine resolves
+// the textures (ShaderEnginePresetShader.cpp) and compiles the result.
+#pragma once
+
+#include "Renderer/ShaderEngine.hpp"
+#include "Renderer/shader-translator/GLSLGeneratorVersion.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace PresetShaderSource {
+
+// "Comp", "Warp", "Blur1", "Blur2", or "Other" for any other value: the stage's name in
+// messages and program titles.
+const char* TypeString(PresentShaderType type);
+
+// Makes the body's "shader_body" the entry function PS: the last "}" writes ret out with
+// alpha 1, the first "shader_body" becomes the entry signature (the warp entry takes a
+// float4 _uv whose zw hold the original position, the others a float2) and the first "{"
+// after it declares ret. Text in front of shader_body (the preset's own functions) stays.
+// False when the body has no "}", no "shader_body" or no "{" after it; program may then
+// be partly rewritten.
+bool WrapBody(PresentShaderType type, std::string& program);
+
+// The defines that name the entry's inputs for the stage: rad, ang, uv, uv_orig, and
+// hue_shader outside the warp stage.
+const char* Defines(PresentShaderType type);
+
+// The name after every "sampler_" in program, in text order with repeats: it runs up to
+// the first line feed, carriage return, space, ")", "," or ";" (a tab does not end it);
+// an occurrence with no such character after it gives no name. The next occurrence is
+// looked for 8 characters after the previous one, so occurrences inside a name count.
+// The names point into program (nested names would make copies quadratic).
+std::vector<std::string_view> SamplerNames(const std::string& program);
+
+// Whether a sampler name asks for a random user texture: its lower-cased text begins with
+// "rand", or carries "_rand" after a two-letter prefix (fw_rand05).
+bool IsRandomTextureName(const std::string& name);
+
+// The deepest blur level the text reads: 3 when it names GetBlur3, else 2 for GetBlur2,
+// else 1 for GetBlur1, else 0.
+int BlurLevels(const std::string& program);
+
+// The erasure of the body's own declarations from the preprocessed text. Each erases,
+// again and again, the leftmost match of an ECMAScript regular expression until none is
+// left, exactly as repeated std::regex_search and erase would (with \s the six C-locale
+// white-space characters, "." anything but a line feed or carriage return): sampler
+// declarations, sampler(2D|3D|)(\s+|\().* (so a "uniform" in front stays behind), and
+// texture-size declarations, float4\s+texsize_.* . Both match inside longer words too.
+// Linear in the text's length and without recursion, so very long lines are safe.
+void EraseSamplerDeclarations(std::string& text);
+void EraseTexsizeDeclarations(std::string& text);
+
+// One sampler the engine declares for a shader: the key the shader names it by, the
+// texture's own name, and whether it is a 3D texture.
+struct SamplerUniform {
+    std::string key;
+    std::string textureName;
+    bool volume = false;
+};
+
+// The engine's declarations for samplers given in key order: a "uniform float4 texsize_"
+// line for every key and texture name, in descending name order, then a "uniform
+// sampler2D sampler_" (or sampler3D) line for every key, in descending key order.
+std::string UniformDeclarations(const std::vector<SamplerUniform>& samplers);
+
+// Preprocesses fullSource (the header, the defines and the wrapped body), erases the
+// body's sampler and texsize declarations, puts declarations in front, parses and
+// generates a GLSL fragment shader of the given version with entry "PS" into glsl. On
+// failure returns false with the report for standard error in failure: the step's
+// message, then "Source: " and the text that step worked on, each ending a line (the
+// translator has printed its own first error on standard output).
+bool Translate(PresentShaderType type, const std::string& fileName, const std::string& fullSource,
+               const std::string& declarations, Vx::GLSLGeneratorVersion::Version version, std::string& glsl,
+               std::string& failure);
+
+} // namespace PresetShaderSource

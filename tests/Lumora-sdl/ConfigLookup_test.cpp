@@ -1,0 +1,93 @@
+// Configuration lookup: the working folder's file, a copy of the data folder's, none, a
+// copy that cannot be made, and PWD unset.
+#include "ConfigLookup.hpp"
+
+#include "support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using lumora::test::TempDir;
+
+namespace {
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ConfigLookup, WorkingFolderFileWinsOverTheDataFolder)
+{
+    TempDir work("cfg-work"), data("cfg-data");
+    work.file("config.inp", "FPS = 30\n");
+    data.file("config.inp", "FPS = 90\n");
+    setenv("PWD", work.path().c_str(), 1);
+    EXPECT_EQ(getConfigFilePath(data.path().string()), (work.path() / "config.inp").string());
+    EXPECT_EQ(slurp(work.path() / "config.inp"), "FPS = 30\n");
+}
+
+TEST(ConfigLookup, DataFolderFileIsCopiedByteForByte)
+{
+    TempDir work("cfg-work"), data("cfg-data");
+    const std::string text = "Mesh X = 48\r\n# comment\n\nEndConfigFile\n\x01\xff";
+    data.file("config.inp", text);
+    setenv("PWD", work.path().c_str(), 1);
+    EXPECT_EQ(getConfigFilePath(data.path().string()), (work.path() / "config.inp").string());
+    EXPECT_EQ(slurp(work.path() / "config.inp"), text);
+}
+
+TEST(ConfigLookup, EmptyDataFileIsCopiedToo)
+{
+    TempDir work("cfg-work"), data("cfg-data");
+    data.file("config.inp", "");
+    setenv("PWD", work.path().c_str(), 1);
+    EXPECT_EQ(getConfigFilePath(data.path().string()), (work.path() / "config.inp").string());
+    EXPECT_TRUE(fs::is_regular_file(work.path() / "config.inp"));
+}
+
+TEST(ConfigLookup, NoFileAnywhereGivesEmpty)
+{
+    TempDir work("cfg-work"), data("cfg-data");
+    setenv("PWD", work.path().c_str(), 1);
+    EXPECT_EQ(getConfigFilePath(data.path().string()), "");
+    EXPECT_FALSE(fs::exists(work.path() / "config.inp"));
+}
+
+TEST(ConfigLookup, FailedCopyUsesTheDataFolderFile)
+{
+    // Root may write anywhere, so the copy is made impossible by the paths themselves:
+    // a "config.inp" folder in the one case, a working folder below a plain file in the
+    // other.
+    TempDir work("cfg-work"), data("cfg-data");
+    data.file("config.inp", "FPS = 90\n");
+    const std::string dataFile = (data.path() / "config.inp").string();
+
+    fs::create_directory(work.path() / "config.inp");
+    setenv("PWD", work.path().c_str(), 1);
+    EXPECT_EQ(getConfigFilePath(data.path().string()), dataFile);
+
+    const fs::path plain = work.file("plain", "x");
+    setenv("PWD", (plain / "below").c_str(), 1);
+    EXPECT_EQ(getConfigFilePath(data.path().string()), dataFile);
+}
+
+TEST(ConfigLookup, UnsetPwdFallsBackToTheWorkingDirectory)
+{
+    TempDir work("cfg-work"), data("cfg-data");
+    work.file("config.inp", "FPS = 30\n");
+    const fs::path before = fs::current_path();
+    ASSERT_EQ(chdir(work.path().c_str()), 0);
+    unsetenv("PWD");
+    const std::string found = getConfigFilePath(data.path().string());
+    ASSERT_EQ(chdir(before.c_str()), 0);
+    EXPECT_EQ(fs::canonical(found), fs::canonical(work.path() / "config.inp"));
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// The real SDLLumora program, headless: started in a folder of its own with SDL's
+// offscreen video driver and disk, missing or no audio, stopped with SIGTERM.
+#include "support/ChildProcess.hpp"
+#include "support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using lumora::test::ChildProcess;
+using lumora::test::readFile;
+using lumora::test::TempDir;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    // Config for a small window, presets from the repository.
+    void writeConfig(const std::string& extra = "")
+    {
+        dir.file("config.inp", "Preset Path = " LUMORA_SOURCE_DIR "/presets\n"
+                               "Window Width = 320\nWindow Height = 180\nFPS = 30\n"
+                               "Mesh X = 32\nMesh Y = 18\nPreset Duration = 2\n"
+                               "Smooth Preset Duration = 1\n" + extra + "EndConfigFile\n");
+    }
+
+    ChildProcess::Environment environment(const char* audioDriver)
+    {
+        ChildProcess::Environment env = lumora::test::sanitizerEnvironment();
+        env["PWD"] = dir.path().string();
+        env["SDL_VIDEODRIVER"] = "offscreen";
+        env["SDL_AUDIODRIVER"] = std::string(audioDriver);
+        return env;
+    }
+
+    // Runs the program for `seconds`, then SIGTERM; returns its wait status.
+    int runFor(ChildProcess::Environment env, std::chrono::milliseconds duration)
+    {
+        out = std::make_unique<TempDir>("sdl-out");
+        ChildProcess program({LUMORA_SDL_PROGRAM}, dir.path().string(), env, out->path().string());
+        std::this_thread::sleep_for(duration);
+        EXPECT_TRUE(program.running()) << "ended early:\n" << program.errors();
+        auto status = program.stop(SIGTERM, 60s);
+        output = program.output();
+        errors = program.errors();
+        EXPECT_TRUE(status.has_value()) << "did not stop on SIGTERM";
+        return status.value_or(-1);
+    }
+
+    void expectNormalQuit(int status)
+    {
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << errors;
+        EXPECT_NE(WEXITSTATUS(status), lumora::test::kSanitizerStatus) << errors;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+    }
+
+    TempDir dir{"sdl-run"};
+    std::unique_ptr<TempDir> out;
+    std::string output, errors;
+};
+
+TEST_F(ProgramTest, RunsOnCapturedAudioAndQuitsOnSigterm)
+{
+    writeConfig();
+    const std::string audio = (dir.path() / "in.raw").string();
+    const std::string sox = "sox -n -r 44100 -c 2 -e floating-point -b 32 -t raw '" + audio +
+                            "' synth 30 sine 220 sine 330 tremolo 3 > /dev/null 2>&1";
+    ASSERT_EQ(std::system(sox.c_str()), 0) << "sox could not make the test audio";
+    auto env = environment("disk");
+    env["SDL_DISKAUDIOFILEIN"] = audio;
+    env["SDL_DISKAUDIODELAY"] = "46"; // about real time for 2048-frame buffers
+
+    expectNormalQuit(runFor(env, 4s));
+    EXPECT_NE(output.find("WIDTH = 320\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("fps: 30\n"), std::string::npos) << output;
+    EXPECT_NE(errors.find("Opened audio capture device"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("simulated audio"), std::string::npos) << errors;
+    // Two-second presets from the shipped folder: the playlist moves on and the window
+    // title follows.
+    EXPECT_NE(errors.find("Displaying preset: "), std::string::npos) << errors;
+}
+
+TEST_F(ProgramTest, WithoutAudioRunsOnGeneratedAudio)
+{
+    writeConfig();
+    expectNormalQuit(runFor(environment("no-such-driver"), 3s));
+    EXPECT_NE(output.find("WIDTH = 320\n"), std::string::npos) << output;
+    EXPECT_NE(errors.find("simulated audio"), std::string::npos) << errors;
+}
+
+TEST_F(ProgramTest, DeviceThatFailsToOpenFallsBackToGeneratedAudio)
+{
+    writeConfig();
+    auto env = environment("disk");
+    env["SDL_DISKAUDIOFILEIN"] = (dir.path() / "missing.raw").string();
+    expectNormalQuit(runFor(env, 3s));
+    EXPECT_NE(errors.find("Failed to open audio capture device"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("simulated audio"), std::string::npos) << errors;
+}
+
+TEST_F(ProgramTest, WithoutConfigurationUsesBuiltInSettings)
+{
+    expectNormalQuit(runFor(environment("dummy"), 3s));
+    EXPECT_NE(errors.find("Config file not found, using built-in settings"), std::string::npos) << errors;
+    EXPECT_NE(output.find("WIDTH = 640\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("fps: 60\n"), std::string::npos) << output;
+}
+
+TEST_F(ProgramTest, VideoThatCannotStartEndsWithAMessage)
+{
+    out = std::make_unique<TempDir>("sdl-out");
+    auto env = environment("dummy");
+    env["SDL_VIDEODRIVER"] = "no-such-driver";
+    ChildProcess program({LUMORA_SDL_PROGRAM}, dir.path().string(), env, out->path().string());
+    const auto status = program.wait(60s);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 2);
+    EXPECT_NE(program.errors().find("SDLLumora cannot start: SDL_Init"), std::string::npos) << program.errors();
+}
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Image decode(const fs::path& path)
+{
+    Image image;
+    int n = 0;
+    uint8_t* data = stbi_load(path.c_str(), &image.w, &image.h, &n, 3);
+    if (data) {
+        image.rgb.assign(data, data + size_t(image.w) * image.h * 3);
+        stbi_image_free(data);
+    }
+    return image;
+}
+
+TEST_F(ProgramTest, RecordingFromTheConfigurationWritesDecodableFrames)
+{
+    writeConfig("Want to Write = 1\nConcat filename = frame list.txt\n");
+    const fs::path bin = dir.path() / "bin";
+    fs::create_directories(bin);
+    {
+        std::ofstream fake(bin / "ffmpeg");
+        fake << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > ffmpeg.args\n";
+    }
+    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+    auto env = environment("no-such-driver");
+    expectNormalQuit(runFor(env, 4s));
+
+    std::vector<fs::path> recordings;
+    for (const auto& entry : fs::directory_iterator(dir.path() / "recordings"))
+        recordings.push_back(entry.path());
+    ASSERT_EQ(recordings.size(), 1u);
+    const fs::path rec = recordings[0];
+    EXPECT_EQ(rec.filename().string().rfind("recording_", 0), 0u);
+
+    // The frame list names every image, and every image is listed.
+    std::ifstream list(rec / "frame list.txt");
+    ASSERT_TRUE(list.is_open());
+    std::vector<std::string> listed;
+    std::string line;
+    while (std::getline(list, line)) {
+        ASSERT_EQ(line.rfind("file frames/frame_", 0), 0u) << line;
+        listed.push_back(line.substr(5));
+        ASSERT_TRUE(std::getline(list, line));
+        ASSERT_TRUE(std::regex_match(line, std::regex("duration [0-9]+\\.[0-9]{5}"))) << line;
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(rec / "frames"))
+        files.push_back("frames/" + entry.path().filename().string());
+    std::sort(listed.begin(), listed.end());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(listed, files);
+    ASSERT_GE(files.size(), 10u);
+
+    // Every frame whole, decodable, not all black; the picture changes over time.
+    std::vector<uint8_t> first, last;
+    for (const auto& name : files) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(fs::file_size(rec / name), 18u + 320u * 180u * 3u);
+        const Image image = decode(rec / name);
+        ASSERT_EQ(image.w, 320);
+        ASSERT_EQ(image.h, 180);
+        if (first.empty())
+            first = image.rgb;
+        last = image.rgb;
+    }
+    const auto lit = [](const std::vector<uint8_t>& px) {
+        return std::count_if(px.begin(), px.end(), [](uint8_t v) { return v > 16; });
+    };
+    EXPECT_GT(lit(last), 320 * 180 / 20) << "the last frame is (nearly) black";
+    EXPECT_NE(first, last) << "the picture does not change";
+
+    // The script is executable, starts with /bin/sh and runs ffmpeg on the quoted list.
+    const fs::path script = rec / "encode.command";
+    struct stat st {};
+    ASSERT_EQ(stat(script.c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+    EXPECT_EQ(readFile(script.string()).rfind("#!/bin/sh\n", 0), 0u);
+    const std::string run = "PATH='" + bin.string() + "':/usr/bin:/bin '" + script.string() + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    std::istringstream args(readFile((rec / "ffmpeg.args").string()));
+    std::vector<std::string> argv;
+    while (std::getline(args, line))
+        argv.push_back(line);
+    ASSERT_GE(argv.size(), 6u);
+    EXPECT_EQ(argv[4], "-i");
+    EXPECT_EQ(argv[5], "frame list.txt");
+    EXPECT_EQ(argv.back(), rec.filename().string().substr(10) + ".mp4");
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+// The engine's frame recorder: frames read back from the framebuffer into TGA images
+// (decoded by stb_image: channel order, odd widths, orientation), the frame list and
+// script of a recording, folders that cannot be made, and stopping with every frame
+// written.
+#include "support/EngineHarness.hpp"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace lumora::test;
+
+namespace {
+
+class RecorderEngine : public EngineProbe {
+public:
+    using EngineProbe::EngineProbe;
+    const std::string& folder() const { return _recordingDir; }
+    bool listOpen() const { return _concatFile != nullptr; }
+    void nextFrame() { ++count; }
+};
+
+// An odd width: rows of 3 * 641 bytes are not 4-byte aligned.
+class Recorder : public EngineTest {
+protected:
+    int contextWidth() const override { return 641; }
+    int contextHeight() const override { return 360; }
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        before = fs::current_path();
+        fs::current_path(work.path());
+        setenv("PWD", work.path().c_str(), 1);
+        engine = std::make_unique<RecorderEngine>(testSettings(), Lumora::FLAG_DISABLE_PLAYLIST_LOAD);
+        engine->Lumora_resetGL(641, 360);
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        fs::current_path(before);
+        EngineTest::TearDown();
+    }
+    // Left half red, right half blue, the bottom 10 rows green.
+    void drawPattern()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, 641, 360);
+        glEnable(GL_SCISSOR_TEST);
+        const struct { int x, y, w, h; float r, g, b; } parts[] = {
+            {0, 0, 320, 360, 1, 0, 0}, {320, 0, 321, 360, 0, 0, 1}, {0, 0, 641, 10, 0, 1, 0}};
+        for (const auto& p : parts) {
+            glScissor(p.x, p.y, p.w, p.h);
+            glClearColor(p.r, p.g, p.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
+
+    TempDir work{"lumora-recorder"};
+    fs::path before;
+    std::unique_ptr<RecorderEngine> engine;
+};
+
+TEST_F(Recorder, ThreeFramesMakeAWholeRecording)
+{
+    engine->settings().concatFilename = "frames.lst";
+    engine->toggleRecording();
+    ASSERT_TRUE(engine->settings().wantToWrite);
+    const fs::path folder = work.path() / engine->folder();
+    EXPECT_EQ(engine->folder().rfind("recordings/recording_", 0), 0u);
+    drawPattern();
+    for (int i = 0; i < 3; ++i) {
+        engine->nextFrame();
+        engine->writeToFile();
+    }
+    engine->toggleRecording(); // waits for the writers
+    EXPECT_FALSE(engine->settings().wantToWrite);
+    EXPECT_FALSE(engine->listOpen());
+
+    std::ifstream list(folder / "frames.lst");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(list, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 6u);
+    int images = 0;
+    for (const auto& entry : fs::directory_iterator(folder / "frames")) {
+        ++images;
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_EQ(fs::file_size(entry.path()), 18u + 641u * 360u * 3u);
+        int w = 0, h = 0, n = 0;
+        uint8_t* rgb = stbi_load(entry.path().c_str(), &w, &h, &n, 3);
+        ASSERT_NE(rgb, nullptr);
+        ASSERT_EQ(w, 641);
+        ASSERT_EQ(h, 360);
+        // stb_image gives the top row first: the green band is at the bottom.
+        auto at = [&](int x, int yFromTop) { return rgb + (size_t(yFromTop) * w + x) * 3; };
+        const struct { int x, y; uint8_t r, g, b; } probes[] = {
+            {5, 5, 255, 0, 0}, {319, 300, 255, 0, 0}, {320, 5, 0, 0, 255}, {640, 200, 0, 0, 255},
+            {5, 355, 0, 255, 0}, {640, 350, 0, 255, 0},
+        };
+        for (const auto& p : probes) {
+            const uint8_t* px = at(p.x, p.y);
+            EXPECT_EQ(px[0], p.r) << p.x << "," << p.y;
+            EXPECT_EQ(px[1], p.g) << p.x << "," << p.y;
+            EXPECT_EQ(px[2], p.b) << p.x << "," << p.y;
+        }
+        stbi_image_free(rgb);
+    }
+    EXPECT_EQ(images, 3);
+    struct stat st {};
+    ASSERT_EQ(stat((folder / "encode.command").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0770, 0770u);
+    std::ifstream script(folder / "encode.command");
+    std::string first, second, third;
+    std::getline(script, first);
+    std::getline(script, second);
+    std::getline(script, third);
+    EXPECT_EQ(first, "#!/bin/sh");
+    EXPECT_EQ(second, "cd '" + work.path().string() + "/" + engine->folder() + "'");
+    EXPECT_NE(third.find(" -i 'frames.lst' "), std::string::npos) << third;
+}
+
+TEST_F(Recorder, FramesFromTheFrameDriverAreNamedByTheFrameCount)
+{
+    engine->toggleRecording();
+    for (int i = 0; i < 4; ++i)
+        engine->renderFrame();
+    engine->toggleRecording();
+    const fs::path frames = work.path() / engine->folder() / "frames";
+    // The first frame after construction (count 0) is never recorded.
+    for (int k = 1; k < 4; ++k)
+        EXPECT_TRUE(fs::exists(frames / ("frame_" + std::to_string(k) + ".tga"))) << k;
+    EXPECT_FALSE(fs::exists(frames / "frame_0.tga"));
+}
+
+TEST_F(Recorder, RecordingsInOneSecondGetTheirOwnFolders)
+{
+    engine->toggleRecording();
+    const std::string first = engine->folder();
+    engine->toggleRecording();
+    engine->toggleRecording();
+    const std::string second = engine->folder();
+    engine->toggleRecording();
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(fs::is_directory(work.path() / first / "frames"));
+    EXPECT_TRUE(fs::is_directory(work.path() / second / "frames"));
+}
+
+TEST_F(Recorder, SwitchedOnByTheSettingsStartsWithTheFirstFrame)
+{
+    engine->settings().wantToWrite = true; // as "Want to Write" in the configuration file
+    engine->renderFrame();
+    engine->renderFrame();
+    EXPECT_TRUE(engine->listOpen());
+    engine->toggleRecording();
+    EXPECT_TRUE(fs::exists(work.path() / engine->folder() / "frames" / "frame_1.tga"));
+}
+
+TEST_F(Recorder, AFolderThatCannotBeMadeSwitchesRecordingOff)
+{
+    std::ofstream(work.path() / "recordings") << "a file where the folder should be";
+    engine->toggleRecording();
+    EXPECT_FALSE(engine->settings().wantToWrite);
+    EXPECT_FALSE(engine->listOpen());
+    engine->settings().wantToWrite = true;
+    engine->renderFrame();
+    engine->renderFrame(); // tries once, then stays off
+    EXPECT_FALSE(engine->settings().wantToWrite);
+}
+
+TEST_F(Recorder, AFrameListNameWithAPathIsRefused)
+{
+    engine->settings().concatFilename = "../outside.txt";
+    engine->toggleRecording();
+    EXPECT_TRUE(fs::exists(work.path() / engine->folder() / "concat.txt"));
+    EXPECT_FALSE(fs::exists(work.path() / "recordings" / "outside.txt"));
+    engine->toggleRecording();
+}
+
+} // namespace
