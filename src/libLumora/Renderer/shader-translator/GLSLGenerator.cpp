@@ -113,7 +113,7 @@ void GLSLGenerator::ChooseReservedWordRenames()
     std::vector<const char*> used;
     const Array<const char*>& pool = m_tree->GetStringPool().stringArray;
     for (int i = 0; i < pool.GetSize(); ++i)
-        if (IsGlslReservedWord(pool[i]) || !IsGlslIdentifier(pool[i])) used.push_back(pool[i]);
+        if (pool[i][0] != '\0' && (IsGlslReservedWord(pool[i]) || !IsGlslIdentifier(pool[i]))) used.push_back(pool[i]);
     for (const char* word : used) {
         char name[s_nameSize];
         ChooseUniqueName(IsGlslIdentifier(word) && std::strlen(word) < 48 ? word : "name", name, s_nameSize);

@@ -257,6 +257,26 @@ TEST(GLSLGenerator, TextureLookupsAndNamesByVersion)
     EXPECT_NE(t330.glsl.find("    rast_FragData[0] = result;"), std::string::npos) << t330.glsl;
 }
 
+TEST(GLSLGenerator, OnlyNamesAreRenamed)
+{
+    // The pool also holds file names, empty ones too: the conversion prefix writes the
+    // type and an empty name, which must stay empty.
+    const std::string hlsl = "float4 PS(float2 uv : TEXCOORD0) : COLOR { return uv.x; }\n";
+    for (const char* fileName : {"", "a b.fx"}) {
+        SCOPED_TRACE(fileName);
+        Vx::Allocator allocator;
+        Vx::HLSLTree tree(&allocator);
+        Vx::HLSLParser parser(&allocator, &tree);
+        ASSERT_TRUE(parser.Parse(fileName, hlsl.c_str(), hlsl.size()));
+        tree.AddString("");
+        Vx::GLSLGenerator generator;
+        ASSERT_TRUE(generator.Generate(&tree, GLSLGenerator::Target_FragmentShader, GLSLGenerator::Version_330, "PS", {}));
+        std::string glsl = generator.GetResult();
+        EXPECT_NE(glsl.find("return vec4 ((uv).x);"), std::string::npos) << glsl;
+        EXPECT_EQ(glsl.find("name0"), std::string::npos) << glsl;
+    }
+}
+
 TEST(GLSLGenerator, HelperNamesAvoidTheSourcesNames)
 {
     Translation t = Translate("float clip0(float x) { return x; }\n"
