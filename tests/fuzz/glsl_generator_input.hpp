@@ -1,12 +1,12 @@
 // What the glsl_generator fuzz target does with one input, shared with the test that
 // checks that every translation of its corpus reported as a success compiles. A text with
-// "shader_body" is a preset body: wrapped into the entry behind the renderer's preset
-// header, preprocessed and given the renderer's sampler declarations, as the renderer
-// prepares it. Any other text is a whole program.
+// "shader_body" is a preset body: prepared and translated by the renderer's own functions
+// (PresetShaderSource) behind its preset header. Any other text is a whole program.
 #pragma once
 
 #include <string>
 
+#include "Renderer/PresetShaderSource.hpp"
 #include "Renderer/shader-translator/GLSLGenerator.hpp"
 #include "Renderer/shader-translator/HLSLParser.hpp"
 #include "../libLumora/Renderer/shader-translator/CorpusSupport.hpp"
@@ -28,23 +28,29 @@ inline bool IsWarpBody(const std::string& text) { return IsPresetBody(text) && t
 
 enum class Outcome { NotParsed, NotGenerated, Generated };
 
-// Translates input for version into *glsl (the generator's text, also after a failure).
-// NotParsed does not depend on the version.
+// Translates input for version into *glsl (the generator's text, also after a failure of
+// a whole program). NotParsed does not depend on the version.
 inline Outcome Translate(const std::string& input, Vx::GLSLGenerator::Version version, std::string* glsl)
 {
-    const bool body = IsPresetBody(input);
-    std::string text = input;
-    if (body) {
-        std::string wrapped;
-        if (!corpus::WrapPresetBody(input, IsWarpBody(input), wrapped)) return Outcome::NotParsed;
-        text = PresetHeader() + wrapped;
+    if (IsPresetBody(input)) {
+        // The renderer's own preparation and translation call.
+        const PresentShaderType type = IsWarpBody(input) ? PresentWarpShader : PresentCompositeShader;
+        std::string program = input;
+        if (!PresetShaderSource::WrapBody(type, program)) return Outcome::NotParsed;
+        const std::string full = PresetHeader() + std::string(PresetShaderSource::Defines(type)) + program;
+        std::string text, failure;
+        bool ok = PresetShaderSource::Translate(type, "fuzz.fx", full,
+                                                PresetShaderSource::UniformDeclarations(corpus::PresetSamplers(program)),
+                                                version, text, failure);
+        if (glsl != nullptr) *glsl = text;
+        if (ok) return Outcome::Generated;
+        return failure.find("(step3)") != std::string::npos ? Outcome::NotGenerated : Outcome::NotParsed;
     }
     Vx::Allocator allocator;
     Vx::HLSLTree tree(&allocator);
     Vx::HLSLParser parser(&allocator, &tree);
     std::string preprocessed;
-    if (!parser.ApplyPreprocessor("fuzz.fx", text.c_str(), text.size(), preprocessed)) return Outcome::NotParsed;
-    if (body) preprocessed = corpus::ReplaceSamplerDeclarations(input, preprocessed);
+    if (!parser.ApplyPreprocessor("fuzz.fx", input.c_str(), input.size(), preprocessed)) return Outcome::NotParsed;
     if (!parser.Parse("fuzz.fx", preprocessed.c_str(), preprocessed.size())) return Outcome::NotParsed;
     Vx::GLSLGenerator generator;
     bool ok = generator.Generate(&tree, Vx::GLSLGenerator::Target_FragmentShader, version, "PS", {});

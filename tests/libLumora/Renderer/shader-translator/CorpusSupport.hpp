@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "Renderer/PresetShaderSource.hpp"
 
 namespace corpus {
 
@@ -48,49 +51,21 @@ inline bool WrapPresetBody(std::string body, bool warp, std::string& out)
     return true;
 }
 
-// The renderer's edit between preprocessing and parsing: the body's own sampler and
-// texsize declarations (to the end of their line, line feeds kept) give way to uniform
-// declarations of every texture the body can name, put in front.
-inline std::string ReplaceSamplerDeclarations(const std::string& body, const std::string& preprocessed)
+// The samplers the renderer declares for a wrapped body, in key order: the ones it always
+// binds, every sampler_ name of the body, the blur levels (noisevol names are 3D).
+inline std::vector<PresetShaderSource::SamplerUniform> PresetSamplers(const std::string& program)
 {
-    std::set<std::string> samplers = {"main",     "fc_main",       "pc_main",  "fw_main",  "pw_main",
-                                      "noise_lq", "noise_lq_lite", "noise_mq", "noise_hq", "noisevol_lq",
-                                      "noisevol_hq", "blur1",      "blur2",    "blur3"};
-    for (size_t at = body.find("sampler_"); at != std::string::npos; at = body.find("sampler_", at + 8)) {
-        size_t end = body.find_first_of("\n\r ),;", at + 8);
-        if (end == std::string::npos) continue;
-        samplers.insert(body.substr(at + 8, end - at - 8));
-    }
-    auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-    std::string edited = preprocessed;
-    for (size_t at = 0; at < edited.size(); ++at) {
-        if (at > 0 && isWord(edited[at - 1])) continue;
-        size_t after = 0;
-        for (const char* word : {"sampler2D", "sampler3D", "sampler"}) {
-            size_t n = std::char_traits<char>::length(word);
-            if (edited.compare(at, n, word) == 0) {
-                after = at + n;
-                break;
-            }
-        }
-        bool sampler = after > 0 && after < edited.size() && (std::isspace(static_cast<unsigned char>(edited[after])) ||
-                                                               edited[after] == '(');
-        bool texsize = false;
-        if (!sampler && edited.compare(at, 6, "float4") == 0) {
-            size_t name = edited.find_first_not_of(" \t\r\n", at + 6);
-            texsize = name != at + 6 && name != std::string::npos && edited.compare(name, 8, "texsize_") == 0;
-        }
-        if (!sampler && !texsize) continue;
-        size_t end = edited.find('\n', at);
-        edited.erase(at, (end == std::string::npos ? edited.size() : end) - at);
-    }
-    std::string declarations;
-    for (const std::string& name : samplers) {
-        bool volume = name.rfind("noisevol", 0) == 0;
-        declarations += std::string("uniform ") + (volume ? "sampler3D" : "sampler2D") + " sampler_" + name + ";\n";
-    }
-    for (const std::string& name : samplers) declarations += "uniform float4 texsize_" + name + ";\n";
-    return declarations + edited;
+    std::map<std::string, PresetShaderSource::SamplerUniform> samplers;
+    auto add = [&](const std::string& key) {
+        samplers[key] = PresetShaderSource::SamplerUniform{key, key, key.rfind("noisevol", 0) == 0};
+    };
+    for (const char* key : {"main", "fc_main", "pc_main", "fw_main", "pw_main", "noise_lq", "noise_lq_lite", "noise_mq",
+                            "noise_hq", "noisevol_lq", "noisevol_hq", "blur1", "blur2", "blur3"})
+        add(key);
+    for (std::string_view name : PresetShaderSource::SamplerNames(program)) add(std::string(name));
+    std::vector<PresetShaderSource::SamplerUniform> list;
+    for (const auto& entry : samplers) list.push_back(entry.second);
+    return list;
 }
 
 // A body as above with the header in front; which entry it takes follows its first line

@@ -93,18 +93,20 @@ inline bool Preprocess(const std::string& text, std::string& out)
     return ok;
 }
 
-// A preset body prepared as the renderer prepares it: wrapped into the PS entry, the
-// header and defines put in front, preprocessed, the body's own sampler and texsize
-// declarations replaced by declarations of every texture it can name.
+// A preset body prepared as the renderer prepares it (with its own functions): wrapped
+// into the PS entry, the header and defines put in front, preprocessed, the body's own
+// sampler and texsize declarations replaced by declarations of every texture it can name.
 inline bool PrepareShaderBody(const std::string& body, bool warp, std::string& out)
 {
-    std::string program;
-    if (!corpus::WrapPresetBody(body, warp, program)) return false;
-
-    std::string full = ReadFile(DataPath("shader-translator/preset_header.hlsl")) + program;
+    const PresentShaderType type = warp ? PresentWarpShader : PresentCompositeShader;
+    std::string program = body;
+    if (!PresetShaderSource::WrapBody(type, program)) return false;
+    std::string full = ReadFile(DataPath("shader-translator/preset_header.hlsl")) + PresetShaderSource::Defines(type) + program;
     std::string preprocessed;
     if (!Preprocess(full, preprocessed)) return false;
-    out = corpus::ReplaceSamplerDeclarations(program, preprocessed);
+    PresetShaderSource::EraseSamplerDeclarations(preprocessed);
+    PresetShaderSource::EraseTexsizeDeclarations(preprocessed);
+    out = PresetShaderSource::UniformDeclarations(corpus::PresetSamplers(program)) + preprocessed;
     return true;
 }
 
