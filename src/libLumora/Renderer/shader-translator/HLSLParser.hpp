@@ -161,6 +161,8 @@ private:
     bool CollectMacros();
     bool ResolveMacroValues();
     bool WritePreprocessed(std::string& result);
+    // The current token names a macro (an identifier or a reserved word), else the error.
+    bool ExpectMacroName();
     // With the tokenizer on a directive word: reads the rest of its line.
     void SkipDirectiveLine();
     // With the tokenizer on #if, #elif, #ifdef or #ifndef: reads and evaluates the rest of

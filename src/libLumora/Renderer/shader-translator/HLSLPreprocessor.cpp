@@ -186,11 +186,7 @@ bool HLSLParser::ParsePreprocessorDefine()
 
     // The name is read on the directive's own line, as the write pass skips that line only.
     m_tokenizer.Next(false);
-    if (!IsMacroNameToken(m_tokenizer.GetToken())) {
-        m_tokenizer.GetTokenName(tokenName);
-        m_tokenizer.Error("Syntax error: expected identifier near '%s'", tokenName);
-        return false;
-    }
+    if (!ExpectMacroName()) return false;
     if (m_tokenizer.GetToken() != HLSLToken_Identifier) m_reservedWordMacros = true;
     HLSLMacro* macro = m_tree->AddNode<HLSLMacro>(fileName, line);
     macro->name = m_tree->AddString(m_tokenizer.GetIdentifier());
@@ -434,6 +430,15 @@ bool HLSLParser::ProcessMacroArguments(HLSLMacro* macro, std::string& output)
     return !m_tokenizer.HasError();
 }
 
+bool HLSLParser::ExpectMacroName()
+{
+    if (IsMacroNameToken(m_tokenizer.GetToken())) return true;
+    char tokenName[HLSLTokenizer::s_maxIdentifier];
+    m_tokenizer.GetTokenName(tokenName);
+    m_tokenizer.Error("Syntax error: expected identifier near '%s'", tokenName);
+    return false;
+}
+
 void HLSLParser::SkipDirectiveLine()
 {
     do {
@@ -449,11 +454,7 @@ bool HLSLParser::ReadDirectiveCondition(const char* directive, bool& value)
     m_tokenizer.Next(false);
     if (defineTest) {
         // #ifdef NAME, #ifndef NAME: the rest of the line is passed over.
-        if (!IsMacroNameToken(m_tokenizer.GetToken())) {
-            m_tokenizer.GetTokenName(tokenName);
-            m_tokenizer.Error("Syntax error: expected identifier near '%s'", tokenName);
-            return false;
-        }
+        if (!ExpectMacroName()) return false;
         value = (FindMacro(m_tokenizer.GetIdentifier()) != nullptr) == String_Equal(directive, "#ifdef");
         SkipDirectiveLine();
         return !m_tokenizer.HasError();
@@ -465,11 +466,7 @@ bool HLSLParser::ReadDirectiveCondition(const char* directive, bool& value)
             m_tokenizer.Next(false);
             bool parenthesis = m_tokenizer.GetToken() == '(';
             if (parenthesis) m_tokenizer.Next(false);
-            if (!IsMacroNameToken(m_tokenizer.GetToken())) {
-                m_tokenizer.GetTokenName(tokenName);
-                m_tokenizer.Error("Syntax error: expected identifier near '%s'", tokenName);
-                return false;
-            }
+            if (!ExpectMacroName()) return false;
             text += FindMacro(m_tokenizer.GetIdentifier()) != nullptr ? " 1" : " 0";
             if (parenthesis) {
                 m_tokenizer.Next(false);
