@@ -271,7 +271,7 @@ std::string wrapped(PresentShaderType type, const std::string& body)
 TEST(PresetShaderSource, TranslationFailuresNameTheStepAndShowTheSource)
 {
     // Preprocessing fails: the text handed in is shown.
-    const std::string badIf = wrapped(PresentWarpShader, "#if x\n#endif\nshader_body { ret = 1; }");
+    const std::string badIf = wrapped(PresentWarpShader, "#if 1.5\n#endif\nshader_body { ret = 1; }");
     Translation run = translate(PresentWarpShader, badIf);
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.err, "Failed to preprocess HLSL(step1) Warp shader\nSource: \n" + badIf + "\n");
@@ -288,7 +288,7 @@ TEST(PresetShaderSource, TranslationFailuresNameTheStepAndShowTheSource)
 
     // Generating fails (a matrix constructor with too many elements).
     run = translate(PresentCompositeShader,
-                    wrapped(PresentCompositeShader, "shader_body { float2x2 m = float2x2(1,2,3,4,5); ret = m[0].xyy; }"));
+                    wrapped(PresentCompositeShader, "shader_body { float2x2 m = {1,2,3,4,5}; ret = m[0].xyy; }"));
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.err.rfind("Failed to transpile HLSL(step3) Comp shader to GLSL\nSource: \n", 0), 0u) << run.err;
     EXPECT_NE(run.out.find("Too many elements in constructor of mat2"), std::string::npos) << run.out;

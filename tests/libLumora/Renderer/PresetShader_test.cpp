@@ -413,9 +413,9 @@ TEST_F(PresetShaderTest, FailuresReportTheirStepAndFallBack)
         {"shader_body ret = 1;", nullptr},
         {"{ ret = 1; }", nullptr},
         {"{ } shader_body", nullptr},
-        {"#if x\n#endif\nshader_body { ret = 1; }", "Failed to preprocess HLSL(step1) Comp shader\nSource: \n"},
+        {"#if 1.5\n#endif\nshader_body { ret = 1; }", "Failed to preprocess HLSL(step1) Comp shader\nSource: \n"},
         {"shader_body { ret = undefined_name; }", "Failed to parse HLSL(step2) Comp shader\nSource: \n"},
-        {"shader_body { float2x2 m = float2x2(1,2,3,4,5); ret = m[0].xyy; }",
+        {"shader_body { float2x2 m = {1,2,3,4,5}; ret = m[0].xyy; }",
          "Failed to transpile HLSL(step3) Comp shader to GLSL\nSource: \n"},
         // GLSL forbids recursion: Mesa refuses what the translator wrote.
         {"float f(float x) { return x > 0 ? f(x - 1) : 0; }\nshader_body { ret = f(2); }",

@@ -3,37 +3,73 @@
 // fills the entry's inputs, calls it and stores its outputs.
 #include "Renderer/shader-translator/GLSLGenerator.hpp"
 
+#include "Renderer/shader-translator/GLSLReservedWords.hpp"
+
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace Vx {
-
-const char* const GLSLGenerator::s_reservedWord[GLSLGenerator::s_numReservedWords] = {
-    "output", "input", "mod", "mix", "fract", "dFdx", "dFdy", "filter", "main",
-};
 
 namespace {
 
 bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 // HLSL's % on floats is fmod, and on the legacy versions (no integer %) also the int
-// remainder goes through floats: both are written with the fmod helper.
-class FloatRemainderVisitor : public HLSLTreeVisitor {
+// remainder goes through floats: both are written with the fmod helper. Elsewhere the int
+// remainder has a helper of its own.
+class RemaindersVisitor : public HLSLTreeVisitor {
 public:
-    explicit FloatRemainderVisitor(bool legacy_) : legacy(legacy_) {}
+    explicit RemaindersVisitor(bool legacy_) : legacy(legacy_) {}
     void VisitTopLevelStatement(HLSLStatement* node) override
     {
         if (!node->hidden) HLSLTreeVisitor::VisitTopLevelStatement(node);
     }
     void VisitBinaryExpression(HLSLBinaryExpression* node) override
     {
-        if (node->binaryOp == HLSLBinaryOp_Mod &&
-            (legacy || baseTypeDescriptions[node->expressionType.baseType].numericType == NumericType_Float))
-            found = true;
+        if (node->binaryOp == HLSLBinaryOp_Mod) {
+            NumericType kind = baseTypeDescriptions[node->expressionType.baseType].numericType;
+            if (legacy || kind == NumericType_Float) throughFmod = true;
+            else if (kind == NumericType_Int) signedRemainder = true;
+        }
         HLSLTreeVisitor::VisitBinaryExpression(node);
     }
     bool legacy;
-    bool found = false;
+    bool throughFmod = false;
+    bool signedRemainder = false;
+};
+
+// The kinds of the vector conditionals (a vector condition) the program has.
+class VectorSelectionsVisitor : public HLSLTreeVisitor {
+public:
+    void VisitTopLevelStatement(HLSLStatement* node) override
+    {
+        if (!node->hidden) HLSLTreeVisitor::VisitTopLevelStatement(node);
+    }
+    void VisitConditionalExpression(HLSLConditionalExpression* node) override
+    {
+        HLSLBaseType type = node->expressionType.baseType;
+        if (IsVectorType(node->condition->expressionType.baseType) && IsVectorType(type))
+            kinds.insert(baseTypeDescriptions[type].numericType);
+        HLSLTreeVisitor::VisitConditionalExpression(node);
+    }
+    std::set<NumericType> kinds;
+};
+
+// The matrix types the program takes a row of (m[i] on a matrix).
+class MatrixRowsVisitor : public HLSLTreeVisitor {
+public:
+    void VisitTopLevelStatement(HLSLStatement* node) override
+    {
+        if (!node->hidden) HLSLTreeVisitor::VisitTopLevelStatement(node);
+    }
+    void VisitArrayAccess(HLSLArrayAccess* node) override
+    {
+        const HLSLType& type = node->array->expressionType;
+        if (!type.array && IsMatrixType(type.baseType)) types.insert(type.baseType);
+        HLSLTreeVisitor::VisitArrayAccess(node);
+    }
+    std::set<HLSLBaseType> types;
 };
 
 } // namespace
@@ -44,9 +80,10 @@ GLSLGenerator::GLSLGenerator() : m_writer(false)
                      m_tex2DlodFunction,   m_tex2DbiasFunction,      m_tex2DgradFunction,      m_tex3DlodFunction,
                      m_texCUBEbiasFunction, m_texCUBElodFunction,    m_scalarSwizzle2Function, m_scalarSwizzle3Function,
                      m_scalarSwizzle4Function, m_sinCosFunction,     m_bvecTernary,            m_modfFunction,
-                     m_fmodFunction};
+                     m_fmodFunction,       m_roundFunction,          m_truncFunction,          m_sinhFunction,
+                     m_coshFunction,       m_tanhFunction,           m_determinantFunction,    m_litFunction,
+                     m_frexpFunction,      m_matrix2CtorFunction,    m_intRemainderFunction};
     for (char* name : names) name[0] = 0;
-    for (auto& word : m_reservedWord) word[0] = 0;
 }
 
 const char* GLSLGenerator::GetResult() const { return m_writer.GetResult(); }
@@ -63,9 +100,26 @@ void GLSLGenerator::Error(const char* format, ...)
 
 const char* GLSLGenerator::GetSafeIdentifierName(const char* name) const
 {
-    for (int i = 0; i < s_numReservedWords; ++i)
-        if (String_Equal(s_reservedWord[i], name)) return m_reservedWord[i];
+    for (const auto& rename : m_reservedWordRenames)
+        if (String_Equal(rename.first, name)) return rename.second.c_str();
     return name;
+}
+
+void GLSLGenerator::ChooseReservedWordRenames()
+{
+    // Only names the program uses need one; each takes the reserved word and a number.
+    m_reservedWordRenames.clear();
+    // A name GLSL cannot spell at all takes "name" and a number.
+    std::vector<const char*> used;
+    const Array<const char*>& pool = m_tree->GetStringPool().stringArray;
+    for (int i = 0; i < pool.GetSize(); ++i)
+        if (pool[i][0] != '\0' && (IsGlslReservedWord(pool[i]) || !IsGlslIdentifier(pool[i]))) used.push_back(pool[i]);
+    for (const char* word : used) {
+        char name[s_nameSize];
+        ChooseUniqueName(IsGlslIdentifier(word) && std::strlen(word) < 48 ? word : "name", name, s_nameSize);
+        m_tree->AddString(name); // taken: no later rename may choose it
+        m_reservedWordRenames.emplace_back(word, name);
+    }
 }
 
 bool GLSLGenerator::ChooseUniqueName(const char* base, char* dst, int dstLength) const
@@ -89,6 +143,9 @@ bool GLSLGenerator::Generate(HLSLTree* tree, Target target, Version version, con
     m_outputPosition = false;
     m_outputTargets = 0;
     globalVarsAssignments.clear();
+    m_outArgumentTemporaries.clear();
+    m_callResultTemporaries.clear();
+    m_constGlobals.clear();
 
     ChooseUniqueName("matrix_row", m_matrixRowFunction, s_nameSize);
     ChooseUniqueName("matrix_ctor", m_matrixCtorFunction, s_nameSize);
@@ -101,13 +158,23 @@ bool GLSLGenerator::Generate(HLSLTree* tree, Target target, Version version, con
     ChooseUniqueName("texCUBEbias", m_texCUBEbiasFunction, s_nameSize);
     ChooseUniqueName("texCUBElod", m_texCUBElodFunction, s_nameSize);
     ChooseUniqueName("modf", m_modfFunction, s_nameSize);
-    for (int i = 0; i < s_numReservedWords; ++i) ChooseUniqueName(s_reservedWord[i], m_reservedWord[i], s_nameSize);
+    ChooseReservedWordRenames();
     ChooseUniqueName("m_scalar_swizzle2", m_scalarSwizzle2Function, s_nameSize);
     ChooseUniqueName("m_scalar_swizzle3", m_scalarSwizzle3Function, s_nameSize);
     ChooseUniqueName("m_scalar_swizzle4", m_scalarSwizzle4Function, s_nameSize);
     ChooseUniqueName("sincos", m_sinCosFunction, s_nameSize);
     ChooseUniqueName("bvecTernary", m_bvecTernary, s_nameSize);
     ChooseUniqueName("fmod", m_fmodFunction, s_nameSize);
+    ChooseUniqueName("matrix2_ctor", m_matrix2CtorFunction, s_nameSize);
+    ChooseUniqueName("imod", m_intRemainderFunction, s_nameSize);
+    ChooseUniqueName("round", m_roundFunction, s_nameSize);
+    ChooseUniqueName("trunc", m_truncFunction, s_nameSize);
+    ChooseUniqueName("sinh", m_sinhFunction, s_nameSize);
+    ChooseUniqueName("cosh", m_coshFunction, s_nameSize);
+    ChooseUniqueName("tanh", m_tanhFunction, s_nameSize);
+    ChooseUniqueName("determinant", m_determinantFunction, s_nameSize);
+    ChooseUniqueName("lit", m_litFunction, s_nameSize);
+    ChooseUniqueName("frexp", m_frexpFunction, s_nameSize);
 
     if (m_target == Target_FragmentShader) {
         m_inAttribPrefix = "frag_";
@@ -126,6 +193,8 @@ bool GLSLGenerator::Generate(HLSLTree* tree, Target target, Version version, con
         return false;
     }
 
+    // A program the version cannot run is still written out, but reported as a failure.
+    CheckVersionLimits();
     if (!OutputVersionHeader()) {
         m_tree = nullptr;
         return false;
@@ -204,7 +273,7 @@ void GLSLGenerator::OutputExtensions()
     if (fragment && desktopLegacy && m_tree->NeedsFunction("tex3Dlod")) lod = true;
     if (lod && desktopLegacy) m_writer.WriteLine(0, "#extension GL_ARB_shader_texture_lod : require");
     if (lod && es2) m_writer.WriteLine(0, "#extension GL_EXT_shader_texture_lod : require");
-    if (es2 && (m_tree->NeedsFunction("ddx") || m_tree->NeedsFunction("ddy")))
+    if (es2 && (m_tree->NeedsFunction("ddx") || m_tree->NeedsFunction("ddy") || m_tree->NeedsFunction("fwidth")))
         m_writer.WriteLine(0, "#extension GL_OES_standard_derivatives : require");
 }
 
@@ -220,11 +289,30 @@ void GLSLGenerator::OutputHelpers()
     m_writer.WriteLine(0, "vec3 %s(mat3 m, int i) { return vec3( m[0][i], m[1][i], m[2][i] ); }", n);
     m_writer.WriteLine(0, "vec4 %s(mat4 m, int i) { return vec4( m[0][i], m[1][i], m[2][i], m[3][i] ); }", n);
 
+    // The rows of the non-square matrices the program indexes.
+    MatrixRowsVisitor matrixRows;
+    matrixRows.VisitRoot(m_tree->GetRoot());
+    for (HLSLBaseType type : matrixRows.types) {
+        const BaseTypeDescription& d = baseTypeDescriptions[type];
+        if (d.numComponents == d.height) continue; // the three lines above
+        // HLSL floatRxC is GLSL matCxR: row i is element i of each of the C columns.
+        std::string elements;
+        for (int column = 0; column < d.height; ++column)
+            elements += (column > 0 ? ", m[" : "m[") + std::to_string(column) + "][i]";
+        m_writer.WriteLine(0, "vec%d %s(%s m, int i) { return vec%d( %s ); }", d.height, m_matrixRowFunction,
+                           GetTypeName(HLSLType(type)), d.height, elements.c_str());
+    }
+
     if (m_versionLegacy) {
         m_writer.WriteLine(0,
                            "mat3 %s(mat4 m) { return mat3(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], "
                            "m[2][0], m[2][1], m[2][2]); }",
                            m_matrixCtorFunction);
+    }
+    if (m_version == Version_110) {
+        // The other casts to a smaller matrix; 1.10 has no constructor taking a matrix.
+        m_writer.WriteLine(0, "mat2 %s(mat4 m) { return mat2(m[0].xy, m[1].xy); }", m_matrix2CtorFunction);
+        m_writer.WriteLine(0, "mat2 %s(mat3 m) { return mat2(m[0].xy, m[1].xy); }", m_matrix2CtorFunction);
     }
 
     if (m_tree->NeedsFunction("mul") && (m_options.flags & Flag_LowerMatrixMultiplication) != 0) {
@@ -318,9 +406,9 @@ void GLSLGenerator::OutputHelpers()
         }
     }
 
-    FloatRemainderVisitor floatRemainder(m_versionLegacy);
-    floatRemainder.VisitRoot(m_tree->GetRoot());
-    if (m_tree->NeedsFunction("fmod") || floatRemainder.found) {
+    RemaindersVisitor remainders(m_versionLegacy);
+    remainders.VisitRoot(m_tree->GetRoot());
+    if (m_tree->NeedsFunction("fmod") || remainders.throughFmod) {
         // x - y * trunc(x / y): the remainder takes the dividend's sign (GLSL mod takes the
         // divisor's). trunc is spelled with sign and floor so every version has it.
         static const char* const types[] = {"float", "vec2", "vec3", "vec4"};
@@ -328,6 +416,15 @@ void GLSLGenerator::OutputHelpers()
             m_writer.WriteLine(0, "%s %s(%s x, %s y) { %s q = x / y; return x - y * (sign(q) * floor(abs(q))); }",
                                type, m_fmodFunction, type, type, type);
     }
+    if (remainders.signedRemainder) {
+        // GLSL leaves % undefined for negative operands; HLSL's takes the dividend's sign.
+        static const char* const types[] = {"int", "ivec2", "ivec3", "ivec4"};
+        for (const char* type : types)
+            m_writer.WriteLine(0, "%s %s(%s a, %s b) { return sign(a) * (abs(a) %% abs(b)); }", type,
+                               m_intRemainderFunction, type, type);
+    }
+
+    OutputMathHelpers();
 
     m_writer.WriteLine(0, "vec2  %s(float x) { return  vec2(x, x); }", m_scalarSwizzle2Function);
     m_writer.WriteLine(0, "ivec2 %s(int   x) { return ivec2(x, x); }", m_scalarSwizzle2Function);
@@ -348,6 +445,24 @@ void GLSLGenerator::OutputHelpers()
                                type, type, type);
     }
 
+    // Selections on int, uint and bool vectors, for the kinds the program selects.
+    VectorSelectionsVisitor selections;
+    selections.VisitRoot(m_tree->GetRoot());
+    for (NumericType kind : selections.kinds) {
+        static const char* const prefixes[] = {"", "b", "i", "u"};
+        if (kind == NumericType_Float || (kind == NumericType_Uint && m_versionLegacy)) continue;
+        for (int size = 2; size <= 4; ++size) {
+            std::string type = std::string(prefixes[kind]) + "vec" + std::to_string(size);
+            std::string body;
+            for (int i = 0; i < size; ++i) {
+                const char c = "xyzw"[i];
+                body += std::string(" ret.") + c + " = cond." + c + " ? trueExpr." + c + " : falseExpr." + c + ";";
+            }
+            m_writer.WriteLine(0, "%s %s(bvec%d cond, %s trueExpr, %s falseExpr) { %s ret;%s return ret; }",
+                               type.c_str(), m_bvecTernary, size, type.c_str(), type.c_str(), type.c_str(),
+                               body.c_str());
+        }
+    }
     n = m_bvecTernary;
     m_writer.WriteLine(0,
                        "vec2 %s(bvec2 cond, vec2 trueExpr, vec2 falseExpr) { vec2 ret; ret.x = cond.x ? trueExpr.x : "
@@ -363,6 +478,70 @@ void GLSLGenerator::OutputHelpers()
                        "falseExpr.x; ret.y = cond.y ? trueExpr.y : falseExpr.y; ret.z = cond.z ? trueExpr.z : "
                        "falseExpr.z; ret.w = cond.w ? trueExpr.w : falseExpr.w; return ret; }",
                        n);
+}
+
+void GLSLGenerator::OutputMathHelpers()
+{
+    static const char* const types[] = {"float", "vec2", "vec3", "vec4"};
+    if (!HasGlsl130Math()) {
+        if (m_tree->NeedsFunction("round")) {
+            // HLSL rounds halves to even (GLSL's roundEven); x - floor(x) is exact.
+            m_writer.WriteLine(0,
+                               "float %s(float x) { float r = floor(x); float f = x - r; "
+                               "return r + float(f > 0.5) + float(f == 0.5) * mod(r, 2.0); }",
+                               m_roundFunction);
+            for (int i = 1; i < 4; ++i)
+                m_writer.WriteLine(0,
+                                   "%s %s(%s x) { %s r = floor(x); %s f = x - r; return r + %s(greaterThan(f, %s(0.5))) "
+                                   "+ %s(equal(f, %s(0.5))) * mod(r, 2.0); }",
+                                   types[i], m_roundFunction, types[i], types[i], types[i], types[i], types[i],
+                                   types[i], types[i]);
+        }
+        for (const char* type : types) {
+            if (m_tree->NeedsFunction("trunc"))
+                m_writer.WriteLine(0, "%s %s(%s x) { return sign(x) * floor(abs(x)); }", type, m_truncFunction, type);
+            if (m_tree->NeedsFunction("sinh"))
+                m_writer.WriteLine(0, "%s %s(%s x) { return (exp(x) - exp(-x)) * 0.5; }", type, m_sinhFunction, type);
+            if (m_tree->NeedsFunction("cosh"))
+                m_writer.WriteLine(0, "%s %s(%s x) { return (exp(x) + exp(-x)) * 0.5; }", type, m_coshFunction, type);
+            if (m_tree->NeedsFunction("tanh"))
+                // Clamped where tanh is 1 to float precision, so exp cannot overflow.
+                m_writer.WriteLine(0,
+                                   "%s %s(%s x) { %s e = exp(2.0 * clamp(x, -15.0, 15.0)); return (e - 1.0) / (e + 1.0); }",
+                                   type, m_tanhFunction, type, type);
+        }
+    }
+    if (!HasDeterminant() && m_tree->NeedsFunction("determinant")) {
+        const char* n = m_determinantFunction;
+        m_writer.WriteLine(0, "float %s(mat2 m) { return m[0][0] * m[1][1] - m[1][0] * m[0][1]; }", n);
+        m_writer.WriteLine(0, "float %s(mat3 m) { return dot(m[0], cross(m[1], m[2])); }", n);
+        m_writer.WriteLine(0,
+                           "float %s(mat4 m) { "
+                           "float b00 = m[0][0] * m[1][1] - m[0][1] * m[1][0]; float b01 = m[0][0] * m[1][2] - m[0][2] * m[1][0]; "
+                           "float b02 = m[0][0] * m[1][3] - m[0][3] * m[1][0]; float b03 = m[0][1] * m[1][2] - m[0][2] * m[1][1]; "
+                           "float b04 = m[0][1] * m[1][3] - m[0][3] * m[1][1]; float b05 = m[0][2] * m[1][3] - m[0][3] * m[1][2]; "
+                           "float b06 = m[2][0] * m[3][1] - m[2][1] * m[3][0]; float b07 = m[2][0] * m[3][2] - m[2][2] * m[3][0]; "
+                           "float b08 = m[2][0] * m[3][3] - m[2][3] * m[3][0]; float b09 = m[2][1] * m[3][2] - m[2][2] * m[3][1]; "
+                           "float b10 = m[2][1] * m[3][3] - m[2][3] * m[3][1]; float b11 = m[2][2] * m[3][3] - m[2][3] * m[3][2]; "
+                           "return b00 * b11 - b01 * b10 + b02 * b09 + b03 * b08 - b04 * b07 + b05 * b06; }",
+                           n);
+    }
+    if (m_tree->NeedsFunction("lit"))
+        m_writer.WriteLine(0,
+                           "vec4 %s(float l, float h, float m) { return vec4(1.0, max(l, 0.0), "
+                           "(l < 0.0 || h < 0.0) ? 0.0 : pow(h, m), 1.0); }",
+                           m_litFunction);
+    if (m_tree->NeedsFunction("frexp")) {
+        // Mantissa in [0.5, 1) with the sign of x, exponent as a float, both 0 for 0. The
+        // exponent from log2 is put right where log2 rounds across a power of two.
+        for (const char* t : types)
+            m_writer.WriteLine(0,
+                               "%s %s(%s x, out %s e) { %s nz = 1.0 - step(abs(x), %s(0.0)); "
+                               "e = (floor(log2(abs(x) + 1.0 - nz)) + 1.0) * nz; %s m = x * exp2(-e); "
+                               "%s hi = step(%s(1.0), abs(m)); e += hi; m *= exp2(-hi); "
+                               "%s lo = nz * (1.0 - step(%s(0.5), abs(m))); e -= lo; m *= exp2(lo); return m; }",
+                               t, m_frexpFunction, t, t, t, t, t, t, t, t, t);
+    }
 }
 
 const char* GLSLGenerator::MatrixCtorName(const matrixCtor& form) const
@@ -466,6 +645,15 @@ const char* GLSLGenerator::GetBuiltInSemantic(const char* semantic, AttributeMod
     return nullptr;
 }
 
+bool GLSLGenerator::CheckSemantic(const char* semantic, const char* prefix)
+{
+    // The semantic becomes part of a variable's name that the other stage must match.
+    if (IsGlslIdentifier(semantic) && std::strlen(prefix) + std::strlen(semantic) < static_cast<size_t>(s_nameSize))
+        return true;
+    Error("Semantic %s cannot name a GLSL variable", semantic);
+    return false;
+}
+
 void GLSLGenerator::OutputAttribute(const HLSLType& type, const char* semantic, AttributeModifier modifier)
 {
     const char* qualifier = GetAttribQualifier(modifier);
@@ -475,6 +663,7 @@ void GLSLGenerator::OutputAttribute(const HLSLType& type, const char* semantic, 
         if (structure == nullptr) return;
         for (HLSLStructField* field = structure->field; field != nullptr; field = field->nextField) {
             if (field->semantic == nullptr || GetBuiltInSemantic(field->semantic, modifier) != nullptr) continue;
+            if (!CheckSemantic(field->semantic, prefix)) continue;
             char name[s_nameSize];
             String_Printf(name, s_nameSize, "%s%s", prefix, field->semantic);
             m_writer.BeginLine(0);
@@ -482,7 +671,7 @@ void GLSLGenerator::OutputAttribute(const HLSLType& type, const char* semantic, 
             OutputDeclaration(field->type, name);
             m_writer.EndLine(";");
         }
-    } else if (semantic != nullptr && GetBuiltInSemantic(semantic, modifier) == nullptr) {
+    } else if (semantic != nullptr && GetBuiltInSemantic(semantic, modifier) == nullptr && CheckSemantic(semantic, prefix)) {
         char name[s_nameSize];
         String_Printf(name, s_nameSize, "%s%s", prefix, semantic);
         m_writer.BeginLine(0);
@@ -501,9 +690,17 @@ void GLSLGenerator::OutputAttributes(HLSLFunction* entryFunction)
             OutputAttribute(argument->type, argument->semantic, AttributeModifier_Out);
     }
     OutputAttribute(entryFunction->returnType, entryFunction->semantic, AttributeModifier_Out);
+    // The entry's uniform parameters are uniforms of the program, passed on by main.
+    for (HLSLArgument* argument = entryFunction->argument; argument != nullptr; argument = argument->nextArgument) {
+        if (argument->modifier != HLSLArgumentModifier_Uniform || m_tree->FindGlobalDeclaration(argument->name)) continue;
+        m_writer.BeginLine(0);
+        m_writer.Write("uniform ");
+        OutputDeclaration(argument->type, argument->name);
+        m_writer.EndLine(";");
+    }
 }
 
-void GLSLGenerator::OutputSetOutAttribute(const char* semantic, const char* resultName)
+void GLSLGenerator::OutputSetOutAttribute(const char* semantic, const char* resultName, const HLSLType& type)
 {
     int outputIndex = -1;
     const char* builtInSemantic = GetBuiltInSemantic(semantic, AttributeModifier_Out, &outputIndex);
@@ -519,7 +716,19 @@ void GLSLGenerator::OutputSetOutAttribute(const char* semantic, const char* resu
         } else if (String_Equal(builtInSemantic, "gl_FragDepth")) {
             m_writer.WriteLine(1, "%s = clamp(float(%s), 0.0, 1.0);", builtInSemantic, resultName);
         } else if (outputIndex >= 0) {
-            m_writer.WriteLine(1, "%s[%d] = %s;", builtInSemantic, outputIndex, resultName);
+            // A colour target takes a vec4: a scalar fills it, a shorter vector is padded.
+            const BaseTypeDescription& d = baseTypeDescriptions[type.baseType];
+            if (type.baseType == HLSLBaseType_Float4) {
+                m_writer.WriteLine(1, "%s[%d] = %s;", builtInSemantic, outputIndex, resultName);
+            } else if (!type.array && (IsScalarType(type.baseType) || IsVectorType(type.baseType))) {
+                std::string padding;
+                for (int i = d.numComponents; i < 4 && d.numComponents > 1; ++i) padding += ", 0.0";
+                const char* floats = GetTypeName(HLSLType(static_cast<HLSLBaseType>(HLSLBaseType_Float + d.numComponents - 1)));
+                m_writer.WriteLine(1, "%s[%d] = vec4(%s(%s)%s);", builtInSemantic, outputIndex, floats, resultName,
+                                   padding.c_str());
+            } else {
+                Error("Colour output %s must be a scalar or a vector", semantic);
+            }
         } else {
             m_writer.WriteLine(1, "%s = %s;", builtInSemantic, resultName);
         }
@@ -535,6 +744,7 @@ void GLSLGenerator::OutputEntryCaller(HLSLFunction* entryFunction)
     m_writer.WriteLine(0, "void main() {");
 
     for (HLSLArgument* argument = entryFunction->argument; argument != nullptr; argument = argument->nextArgument) {
+        if (argument->modifier == HLSLArgumentModifier_Uniform) continue; // the program's uniform
         m_writer.BeginLine(1);
         OutputDeclaration(argument->type, argument->name);
         m_writer.EndLine(";");
@@ -562,6 +772,7 @@ void GLSLGenerator::OutputEntryCaller(HLSLFunction* entryFunction)
     }
 
     for (HLSLDeclaration* declaration : globalVarsAssignments) {
+        DeclareOutArgumentTemporaries(1, declaration->assignment);
         m_writer.BeginLine(1);
         m_writer.Write("%s", GetSafeIdentifierName(declaration->name));
         OutputDeclarationAssignment(declaration);
@@ -578,19 +789,19 @@ void GLSLGenerator::OutputEntryCaller(HLSLFunction* entryFunction)
 
     for (HLSLArgument* argument = entryFunction->argument; argument != nullptr; argument = argument->nextArgument)
         if (argument->modifier == HLSLArgumentModifier_Out && argument->semantic != nullptr)
-            OutputSetOutAttribute(argument->semantic, GetSafeIdentifierName(argument->name));
+            OutputSetOutAttribute(argument->semantic, GetSafeIdentifierName(argument->name), argument->type);
 
     if (entryFunction->returnType.baseType == HLSLBaseType_UserDefined) {
         HLSLStruct* structure = m_tree->FindGlobalStruct(entryFunction->returnType.typeName);
         if (structure != nullptr) {
             for (HLSLStructField* field = structure->field; field != nullptr; field = field->nextField) {
                 if (field->semantic == nullptr) continue;
-                std::string source = std::string("result.") + field->name;
-                OutputSetOutAttribute(field->semantic, source.c_str());
+                std::string source = std::string("result.") + GetSafeIdentifierName(field->name);
+                OutputSetOutAttribute(field->semantic, source.c_str(), field->type);
             }
         }
     } else if (entryFunction->semantic != nullptr) {
-        OutputSetOutAttribute(entryFunction->semantic, "result");
+        OutputSetOutAttribute(entryFunction->semantic, "result", entryFunction->returnType);
     }
 
     m_writer.WriteLine(0, "}");

@@ -2,10 +2,13 @@
 // for a stage and a GLSL version. GLSLGenerator.cpp assembles the program (version lines,
 // helper functions, attributes, the main that calls the entry); GLSLGeneratorStatements.cpp
 // writes declarations, statements and constant buffers; GLSLGeneratorExpressions.cpp
-// writes expressions.
+// writes expressions; GLSLGeneratorLimits.cpp refuses what a version lacks.
 #pragma once
 
 #include <map>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Renderer/shader-translator/CodeWriter.hpp"
@@ -44,22 +47,33 @@ public:
 
 private:
     static const int s_nameSize = 64;
-    static const int s_numReservedWords = 9;
-    static const char* const s_reservedWord[s_numReservedWords];
 
     // Program assembly (GLSLGenerator.cpp).
     void Error(const char* format, ...) VX_PRINTF_LIKE(2, 3);
+    // A name GLSL reserves gets its replacement (main becomes main0); others stay.
     const char* GetSafeIdentifierName(const char* name) const;
+    void ChooseReservedWordRenames();
     bool ChooseUniqueName(const char* base, char* dst, int dstLength) const;
     bool OutputVersionHeader();
+    // Reports (and returns false) when the program needs what the version lacks
+    // (GLSLGeneratorLimits.cpp).
+    bool CheckVersionLimits();
     void OutputExtensions();
     void OutputHelpers();
+    void OutputMathHelpers();
+    bool HasGlsl130Math() const { return !m_versionLegacy; }
+    bool HasDeterminant() const
+    {
+        return m_version == Version_150 || m_version == Version_330 || m_version == Version_300_ES;
+    }
     void OutputMatrixCtors();
     const char* GetBuiltInSemantic(const char* semantic, AttributeModifier modifier, int* outputIndex = nullptr);
     const char* GetAttribQualifier(AttributeModifier modifier) const;
+    // False (reported) for a semantic that cannot be part of a GLSL name.
+    bool CheckSemantic(const char* semantic, const char* prefix);
     void OutputAttribute(const HLSLType& type, const char* semantic, AttributeModifier modifier);
     void OutputAttributes(HLSLFunction* entryFunction);
-    void OutputSetOutAttribute(const char* semantic, const char* resultName);
+    void OutputSetOutAttribute(const char* semantic, const char* resultName, const HLSLType& type);
     void OutputEntryCaller(HLSLFunction* entryFunction);
     const char* MatrixCtorName(const matrixCtor& form) const; // null when not among the forms
 
@@ -71,7 +85,11 @@ private:
     void OutputDeclaration(HLSLDeclaration* declaration, bool isGlobal);
     void OutputDeclaration(const HLSLType& type, const char* name);
     void OutputDeclarationType(const HLSLType& type);
-    void OutputDeclarationBody(const HLSLType& type, const char* name);
+    // impliedSize: the element count of an unsized array's initialiser (0: none).
+    void OutputDeclarationBody(const HLSLType& type, const char* name, int impliedSize = 0);
+    // A const declaration whose initialisers GLSL accepts as constant expressions.
+    bool IsConstantDeclaration(const HLSLDeclaration* declaration) const;
+    bool IsConstantExpression(const HLSLExpression* expression) const;
     void OutputDeclarationAssignment(HLSLDeclaration* declaration);
     void OutputArguments(HLSLArgument* argument);
     void OutputBuffer(int indent, HLSLBuffer* buffer);
@@ -89,12 +107,25 @@ private:
     void OutputExpressionBody(HLSLExpression* expression, const HLSLType* dstType);
     void OutputExpressionList(HLSLExpression* expression, HLSLArgument* argument = nullptr);
     void OutputIdentifier(const char* name);
-    void OutputCast(const HLSLType& type);
+    // The conversion prefix for a value of type source (when known) made a type.
+    void OutputCast(const HLSLType& type, const HLSLType* source = nullptr);
     void OutputLiteral(HLSLLiteralExpression* literal);
     void OutputBinaryExpression(HLSLBinaryExpression* binary);
     void OutputConditional(HLSLConditionalExpression* conditional);
+    // An assignment to a matrix row, components of one, or several matrix elements, written
+    // element by element; false when left is none of those.
+    bool OutputMatrixElementsAssignment(HLSLExpression* left, HLSLBinaryOp op, HLSLExpression* right);
     void OutputMemberAccess(HLSLMemberAccess* access);
     void OutputFunctionCall(HLSLFunctionCall* call);
+    // GLSL passes out and inout arguments only as variables of the parameter's exact type:
+    // an argument of another type goes through a temporary declared ahead of the statement
+    // (with one for the call's result), and the call becomes a sequence that converts it
+    // back. Declares them for every such call in expression and remembers their names.
+    void DeclareOutArgumentTemporaries(int indent, HLSLExpression* expression);
+    void DeclareOutArgumentTemporaries(int indent, HLSLDeclaration* declaration);
+    bool OutputCallWithTemporaries(HLSLFunctionCall* call, const char* name);
+    // any and all: GLSL's take only bool vectors.
+    void OutputAnyAll(HLSLFunctionCall* call, bool all);
     void CompleteConstructorArguments(HLSLExpression* expression, HLSLBaseType dstType);
     static const HLSLType* commonScalarType(const HLSLType& lhs, const HLSLType& rhs);
     const char* GetTypeName(const HLSLType& type) const;
@@ -131,14 +162,29 @@ private:
     char m_bvecTernary[s_nameSize];
     char m_modfFunction[s_nameSize];
     char m_fmodFunction[s_nameSize]; // HLSL's fmod keeps the dividend's sign; GLSL's mod does not
+    char m_matrix2CtorFunction[s_nameSize]; // GLSL 1.10's mat2 from a larger matrix
+    char m_intRemainderFunction[s_nameSize]; // int % with HLSL's sign rule (GLSL 1.30 and later)
+    // HLSL math that GLSL lacks, or lacks before 1.30 (determinant before 1.50).
+    char m_roundFunction[s_nameSize];
+    char m_truncFunction[s_nameSize];
+    char m_sinhFunction[s_nameSize];
+    char m_coshFunction[s_nameSize];
+    char m_tanhFunction[s_nameSize];
+    char m_determinantFunction[s_nameSize];
+    char m_litFunction[s_nameSize];
+    char m_frexpFunction[s_nameSize];
 
     bool m_error = false;
 
-    char m_reservedWord[s_numReservedWords][s_nameSize];
+    // The reserved words the program uses (pooled) and their replacements.
+    std::vector<std::pair<const char*, std::string>> m_reservedWordRenames;
 
     std::vector<matrixCtor> matrixCtors;
     std::map<matrixCtor, std::string> matrixCtorsId;
     std::vector<HLSLDeclaration*> globalVarsAssignments;
+    std::map<const HLSLExpression*, std::string> m_outArgumentTemporaries; // argument -> temporary
+    std::map<const HLSLFunctionCall*, std::string> m_callResultTemporaries;
+    std::set<const char*> m_constGlobals; // pooled names of the globals written as const
 };
 
 } // namespace Vx

@@ -3,6 +3,8 @@
 // vectors, scalar swizzles, matrix rows and elements, remainders, intrinsic names).
 #include "Renderer/shader-translator/GLSLGenerator.hpp"
 
+#include "Renderer/shader-translator/HLSLTreeVisitor.hpp"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +27,89 @@ int ElementCount(HLSLBaseType type)
 }
 
 bool IsVectorOrMatrix(HLSLBaseType type) { return IsVectorType(type) || IsMatrixType(type); }
+
+// The elements a matrix swizzle names (at most four), as zero-based rows and columns.
+int MatrixSwizzleElements(const char* field, int rows[4], int columns[4])
+{
+    int count = 0;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (const char* n = field; count < 4;) {
+        if (n[0] == '_' && n[1] == 'm' && digit(n[2]) && digit(n[3])) {
+            rows[count] = n[2] - '0';
+            columns[count] = n[3] - '0';
+            n += 4;
+        } else if (n[0] == '_' && digit(n[1]) && digit(n[2])) {
+            rows[count] = n[1] - '1';
+            columns[count] = n[2] - '1';
+            n += 3;
+        } else {
+            break;
+        }
+        ++count;
+    }
+    return count;
+}
+
+int SwizzleComponent(char c)
+{
+    switch (c) {
+    case 'x': case 'r': return 0;
+    case 'y': case 'g': return 1;
+    case 'z': case 'b': return 2;
+    default: return 3;
+    }
+}
+
+bool IsMatrixRow(const HLSLExpression* expression)
+{
+    if (expression->nodeType != HLSLNodeType_ArrayAccess) return false;
+    const HLSLType& type = static_cast<const HLSLArrayAccess*>(expression)->array->expressionType;
+    return !type.array && IsMatrixType(type.baseType);
+}
+
+// A target GLSL cannot assign to as written: a matrix row (a column-wise vector there),
+// components of a row, several matrix elements at once.
+bool IsMatrixElementsTarget(const HLSLExpression* expression)
+{
+    if (IsMatrixRow(expression)) return true;
+    if (expression->nodeType != HLSLNodeType_MemberAccess) return false;
+    const HLSLMemberAccess* access = static_cast<const HLSLMemberAccess*>(expression);
+    if (IsMatrixRow(access->object)) return true;
+    int rows[4], columns[4];
+    return IsMatrixType(access->object->expressionType.baseType) &&
+           MatrixSwizzleElements(access->field, rows, columns) > 1;
+}
+
+bool IsOutput(const HLSLArgument* parameter)
+{
+    return parameter->modifier == HLSLArgumentModifier_Out || parameter->modifier == HLSLArgumentModifier_Inout;
+}
+
+// An out or inout argument GLSL cannot pass as it is: of another type, or not a variable
+// there.
+bool NeedsTemporary(const HLSLExpression* argument, const HLSLArgument* parameter)
+{
+    return IsOutput(parameter) &&
+           (argument->expressionType.baseType != parameter->type.baseType || IsMatrixElementsTarget(argument));
+}
+
+// Every call with an out or inout argument whose type is not the parameter's own.
+class MismatchedOutArgumentsVisitor : public HLSLTreeVisitor {
+public:
+    void VisitFunctionCall(HLSLFunctionCall* node) override
+    {
+        const HLSLArgument* parameter = node->function != nullptr ? node->function->argument : nullptr;
+        for (HLSLExpression* argument = node->argument; argument != nullptr && parameter != nullptr;
+             argument = argument->nextExpression, parameter = parameter->nextArgument) {
+            if (NeedsTemporary(argument, parameter)) {
+                calls.push_back(node);
+                break;
+            }
+        }
+        HLSLTreeVisitor::VisitFunctionCall(node);
+    }
+    std::vector<HLSLFunctionCall*> calls;
+};
 
 // Shortest decimal text that reads back as the same float, always with a point or an
 // exponent so GLSL reads a float (a bare 2 would be an int, and 1 / 3 integer division).
@@ -83,7 +168,7 @@ const char* GLSLGenerator::GetTypeName(const HLSLType& type) const
     case HLSLBaseType_SamplerCube: return "samplerCube";
     case HLSLBaseType_Sampler2DMS: return "sampler2DMS";
     case HLSLBaseType_Sampler2DArray: return "sampler2DArray";
-    case HLSLBaseType_UserDefined: return type.typeName != nullptr ? type.typeName : "?";
+    case HLSLBaseType_UserDefined: return type.typeName != nullptr ? GetSafeIdentifierName(type.typeName) : "?";
     default: return "?";
     }
 }
@@ -97,10 +182,13 @@ const HLSLType* GLSLGenerator::commonScalarType(const HLSLType& lhs, const HLSLT
     return &kBoolType;
 }
 
-void GLSLGenerator::OutputCast(const HLSLType& type)
+void GLSLGenerator::OutputCast(const HLSLType& type, const HLSLType* source)
 {
-    if ((m_version == Version_110 || m_version == Version_120) && type.baseType == HLSLBaseType_Float3x3)
-        m_writer.Write("%s", m_matrixCtorFunction);
+    // GLSL builds a matrix from a larger one (its upper left) from 1.20 on; 1.10 calls the
+    // helpers, which exist for its square types.
+    if (m_version == Version_110 && IsMatrixType(type.baseType) && source != nullptr &&
+        IsMatrixType(source->baseType))
+        m_writer.Write("%s", type.baseType == HLSLBaseType_Float2x2 ? m_matrix2CtorFunction : m_matrixCtorFunction);
     else
         OutputDeclaration(type, "");
 }
@@ -125,7 +213,7 @@ void GLSLGenerator::OutputExpression(HLSLExpression* expression, const HLSLType*
         return;
     }
     if (cast) {
-        OutputCast(*dstType);
+        OutputCast(*dstType, &srcType);
         m_writer.Write("(");
     }
     OutputExpressionBody(expression, dstType);
@@ -161,6 +249,13 @@ void GLSLGenerator::OutputExpressionBody(HLSLExpression* expression, const HLSLT
         case HLSLUnaryOp_BitNot: op = "~"; break;
         }
         const HLSLType* operandType = unary->unaryOp == HLSLUnaryOp_Not ? &unary->expressionType : nullptr;
+        if (unary->unaryOp == HLSLUnaryOp_Not && IsVectorType(unary->expressionType.baseType)) {
+            // GLSL's ! takes one bool; not() a bool vector.
+            m_writer.Write("not(");
+            OutputExpression(unary->expression, operandType);
+            m_writer.Write(")");
+            return;
+        }
         m_writer.Write("(");
         if (!post) m_writer.Write("%s", op);
         OutputExpression(unary->expression, operandType);
@@ -178,7 +273,7 @@ void GLSLGenerator::OutputExpressionBody(HLSLExpression* expression, const HLSLT
             OutputExpression(castExpression->expression, &castExpression->type); // fills every element
             return;
         }
-        OutputCast(castExpression->type);
+        OutputCast(castExpression->type, &castExpression->expression->expressionType);
         m_writer.Write("(");
         OutputExpression(castExpression->expression);
         m_writer.Write(")");
@@ -275,18 +370,29 @@ void GLSLGenerator::OutputBinaryExpression(HLSLBinaryExpression* binary)
             m_writer.Write(")");
             return;
         }
+        // Component by component in the result's type (int2 % int2 keeps both).
+        const HLSLType& type = binary->expressionType;
+        const int components = baseTypeDescriptions[type.baseType].numComponents;
         if (m_versionLegacy) {
-            // GLSL mod takes the divisor's sign; HLSL's int % the dividend's.
-            m_writer.Write("(int(%s(float(", m_fmodFunction);
-            OutputExpression(left, &kIntType);
-            m_writer.Write("),float(");
-            OutputExpression(right, &kIntType);
+            // No integer % before 1.30: the remainder of the exact float values, with
+            // HLSL's sign (the dividend's).
+            const char* floatType = GetTypeName(HLSLType(static_cast<HLSLBaseType>(HLSLBaseType_Float + components - 1)));
+            m_writer.Write("(%s(%s(%s(", GetTypeName(type), m_fmodFunction, floatType);
+            OutputExpression(left, &type);
+            m_writer.Write("),%s(", floatType);
+            OutputExpression(right, &type);
             m_writer.Write("))))");
+        } else if (baseTypeDescriptions[type.baseType].numericType == NumericType_Int) {
+            m_writer.Write("%s(", m_intRemainderFunction);
+            OutputExpression(left, &type);
+            m_writer.Write(", ");
+            OutputExpression(right, &type);
+            m_writer.Write(")");
         } else {
             m_writer.Write("(");
-            OutputExpression(left, &kIntType);
+            OutputExpression(left, &type);
             m_writer.Write(" %% ");
-            OutputExpression(right, &kIntType);
+            OutputExpression(right, &type);
             m_writer.Write(")");
         }
         return;
@@ -307,6 +413,8 @@ void GLSLGenerator::OutputBinaryExpression(HLSLBinaryExpression* binary)
         m_writer.Write("))");
         return;
     }
+
+    if (IsAssignOp(op) && OutputMatrixElementsAssignment(left, op, right)) return;
 
     const char* text = "?";
     switch (op) {
@@ -375,13 +483,64 @@ void GLSLGenerator::OutputBinaryExpression(HLSLBinaryExpression* binary)
     m_writer.Write(")");
 }
 
+bool GLSLGenerator::OutputMatrixElementsAssignment(HLSLExpression* left, HLSLBinaryOp op, HLSLExpression* right)
+{
+    // Each element is assigned its own component of the value, written once per element.
+    if (!IsMatrixElementsTarget(left)) return false;
+    HLSLExpression* matrix = nullptr;
+    HLSLExpression* row = nullptr; // the row index, or null for fixed elements
+    int rows[4], columns[4];
+    int count = 0;
+    if (IsMatrixRow(left)) {
+        HLSLArrayAccess* access = static_cast<HLSLArrayAccess*>(left);
+        matrix = access->array;
+        row = access->index;
+        count = baseTypeDescriptions[matrix->expressionType.baseType].height;
+        for (int i = 0; i < count; ++i) columns[i] = i;
+    } else if (left->nodeType == HLSLNodeType_MemberAccess) {
+        HLSLMemberAccess* access = static_cast<HLSLMemberAccess*>(left);
+        if (IsMatrixRow(access->object)) {
+            matrix = static_cast<HLSLArrayAccess*>(access->object)->array;
+            row = static_cast<HLSLArrayAccess*>(access->object)->index;
+            for (const char* c = access->field; *c != 0 && count < 4; ++c) columns[count++] = SwizzleComponent(*c);
+        } else {
+            matrix = access->object;
+            count = MatrixSwizzleElements(access->field, rows, columns);
+        }
+    }
+
+    static const char* const texts[] = {" = ", " += ", " -= ", " *= ", " /= "};
+    const char* text = texts[op - HLSLBinaryOp_Assign];
+    const HLSLType& valueType = left->expressionType;
+    const HLSLType indexType(HLSLBaseType_Int);
+    m_writer.Write("(");
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) m_writer.Write(", ");
+        m_writer.Write("(");
+        OutputExpression(matrix);
+        m_writer.Write(")[%d][", columns[i]);
+        if (row != nullptr) OutputExpression(row, row->expressionType.baseType == HLSLBaseType_Float ? &indexType : nullptr);
+        else m_writer.Write("%d", rows[i]);
+        m_writer.Write("]%s", text);
+        m_writer.Write("(");
+        OutputExpression(right, &valueType);
+        m_writer.Write(")");
+        if (IsVectorType(valueType.baseType)) m_writer.Write(".%c", "xyzw"[i]);
+    }
+    m_writer.Write(")");
+    return true;
+}
+
 void GLSLGenerator::OutputConditional(HLSLConditionalExpression* conditional)
 {
     // Both branches take the conditional's own type, so mixed int and float parts agree.
     const HLSLType* branchType = &conditional->expressionType;
-    if (IsVectorType(conditional->condition->expressionType.baseType)) {
+    if (IsVectorType(conditional->condition->expressionType.baseType) && IsVectorType(branchType->baseType)) {
+        // A numeric vector condition means "component != 0"; bvecN() says so.
+        const HLSLType conditionType(static_cast<HLSLBaseType>(
+            HLSLBaseType_Bool + baseTypeDescriptions[branchType->baseType].numComponents - 1));
         m_writer.Write("%s( ", m_bvecTernary);
-        OutputExpression(conditional->condition);
+        OutputExpression(conditional->condition, &conditionType);
         m_writer.Write(", ");
         OutputExpression(conditional->trueExpression, branchType);
         m_writer.Write(", ");
@@ -401,6 +560,15 @@ void GLSLGenerator::OutputConditional(HLSLConditionalExpression* conditional)
 void GLSLGenerator::OutputMemberAccess(HLSLMemberAccess* access)
 {
     HLSLBaseType objectType = access->object->expressionType.baseType;
+    if (objectType == HLSLBaseType_Bool) {
+        // bvecN(b) repeats the value; one letter is the value itself.
+        size_t length = std::strlen(access->field);
+        if (length > 1) m_writer.Write("bvec%d", static_cast<int>(length));
+        m_writer.Write("(");
+        OutputExpression(access->object);
+        m_writer.Write(")");
+        return;
+    }
     if (objectType == HLSLBaseType_Float || objectType == HLSLBaseType_Int || objectType == HLSLBaseType_Uint) {
         size_t length = std::strlen(access->field);
         if (length == 2) m_writer.Write("%s", m_scalarSwizzle2Function);
@@ -411,30 +579,24 @@ void GLSLGenerator::OutputMemberAccess(HLSLMemberAccess* access)
         m_writer.Write(")");
         return;
     }
-    m_writer.Write("(");
-    OutputExpression(access->object);
-    m_writer.Write(")");
     if (!IsMatrixType(objectType)) {
-        m_writer.Write(".%s", access->field);
+        m_writer.Write("(");
+        OutputExpression(access->object);
+        m_writer.Write(").%s", access->swizzle ? access->field : GetSafeIdentifierName(access->field));
         return;
     }
-    const char* n = access->field;
-    for (;;) {
-        int row = 0, column = 0;
-        auto digit = [](char c) { return c >= '0' && c <= '9'; };
-        if (n[0] == '_' && n[1] == 'm' && digit(n[2]) && digit(n[3])) {
-            row = n[2] - '0';
-            column = n[3] - '0';
-            n += 4;
-        } else if (n[0] == '_' && digit(n[1]) && digit(n[2])) {
-            row = n[1] - '1';
-            column = n[2] - '1';
-            n += 3;
-        } else {
-            break;
-        }
-        m_writer.Write("[%d][%d]", column, row);
+    // _m01 (zero-based) or _12 (one-based) names row 0, column 1: GLSL's [1][0]. Several
+    // of them make a vector of those elements.
+    int rows[4], columns[4];
+    const int count = MatrixSwizzleElements(access->field, rows, columns);
+    if (count > 1) m_writer.Write("vec%d(", count);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) m_writer.Write(", ");
+        m_writer.Write("(");
+        OutputExpression(access->object);
+        m_writer.Write(")[%d][%d]", columns[i], rows[i]);
     }
+    if (count > 1) m_writer.Write(")");
 }
 
 void GLSLGenerator::OutputFunctionCall(HLSLFunctionCall* call)
@@ -483,10 +645,161 @@ void GLSLGenerator::OutputFunctionCall(HLSLFunctionCall* call)
         m_writer.Write(")");
         return;
     }
+    if (String_Equal(name, "any") || String_Equal(name, "all")) {
+        OutputAnyAll(call, String_Equal(name, "all"));
+        return;
+    }
+    HLSLExpression* first = call->argument;
+    if (String_Equal(name, "log10") && first != nullptr) {
+        m_writer.Write("(log2(");
+        OutputExpression(first, parameters != nullptr ? &parameters->type : nullptr);
+        m_writer.Write(") * 0.30102999566398120)");
+        return;
+    }
+    if (String_Equal(name, "ldexp") && first != nullptr && first->nextExpression != nullptr && parameters != nullptr) {
+        m_writer.Write("((");
+        OutputExpression(first, &parameters->type);
+        m_writer.Write(") * exp2(");
+        OutputExpression(first->nextExpression, &parameters->type);
+        m_writer.Write("))");
+        return;
+    }
+    if (String_Equal(name, "isfinite") && first != nullptr && parameters != nullptr) {
+        // Neither infinite nor NaN: NaN fails every comparison.
+        const HLSLType& type = parameters->type;
+        bool vector = IsVectorType(type.baseType);
+        m_writer.Write(vector ? "lessThanEqual(abs(" : "(abs(");
+        OutputExpression(first, &type);
+        if (vector) m_writer.Write("), %s(3.40282347e+38))", GetTypeName(type));
+        else m_writer.Write(") <= 3.40282347e+38)");
+        return;
+    }
+    if (OutputCallWithTemporaries(call, name != nullptr ? name : "?")) return;
     OutputIdentifier(name != nullptr ? name : "?");
     m_writer.Write("(");
     OutputExpressionList(call->argument, parameters);
     m_writer.Write(")");
+}
+
+void GLSLGenerator::DeclareOutArgumentTemporaries(int indent, HLSLExpression* expression)
+{
+    MismatchedOutArgumentsVisitor visitor;
+    for (HLSLExpression* e = expression; e != nullptr; e = e->nextExpression) visitor.VisitExpression(e);
+    if (visitor.calls.empty()) return;
+    char name[s_nameSize];
+    auto declare = [&](const HLSLType& type) {
+        ChooseUniqueName("out_arg", name, s_nameSize);
+        m_tree->AddString(name); // taken: the next temporary is named differently
+        m_writer.BeginLine(indent);
+        OutputDeclaration(type, name);
+        m_writer.EndLine(";");
+        return std::string(name);
+    };
+    for (HLSLFunctionCall* call : visitor.calls) {
+        const HLSLArgument* parameter = call->function->argument;
+        for (HLSLExpression* argument = call->argument; argument != nullptr && parameter != nullptr;
+             argument = argument->nextExpression, parameter = parameter->nextArgument) {
+            if (NeedsTemporary(argument, parameter)) m_outArgumentTemporaries[argument] = declare(parameter->type);
+        }
+        if (call->function->returnType.baseType != HLSLBaseType_Void)
+            m_callResultTemporaries[call] = declare(call->function->returnType);
+    }
+}
+
+void GLSLGenerator::DeclareOutArgumentTemporaries(int indent, HLSLDeclaration* declaration)
+{
+    for (HLSLDeclaration* d = declaration; d != nullptr; d = d->nextDeclaration)
+        DeclareOutArgumentTemporaries(indent, d->assignment);
+}
+
+bool GLSLGenerator::OutputCallWithTemporaries(HLSLFunctionCall* call, const char* name)
+{
+    const HLSLArgument* parameters = call->function != nullptr ? call->function->argument : nullptr;
+    bool any = false;
+    for (HLSLExpression* argument = call->argument; argument != nullptr; argument = argument->nextExpression)
+        any = any || m_outArgumentTemporaries.count(argument) != 0;
+    if (!any) return false;
+
+    // A temporary written as an identifier of the parameter's type, so the conversions
+    // back take the generator's own forms.
+    auto temporary = [&](const HLSLExpression* argument, const HLSLType& type) {
+        HLSLIdentifierExpression identifier;
+        identifier.name = m_outArgumentTemporaries[argument].c_str();
+        identifier.expressionType = type;
+        return identifier;
+    };
+    m_writer.Write("(");
+    const HLSLArgument* parameter = parameters;
+    for (HLSLExpression* argument = call->argument; argument != nullptr && parameter != nullptr;
+         argument = argument->nextExpression, parameter = parameter->nextArgument) {
+        if (parameter->modifier != HLSLArgumentModifier_Inout || m_outArgumentTemporaries.count(argument) == 0) continue;
+        m_writer.Write("%s = ", m_outArgumentTemporaries[argument].c_str());
+        OutputExpression(argument, &parameter->type);
+        m_writer.Write(", ");
+    }
+    auto result = m_callResultTemporaries.find(call);
+    if (result != m_callResultTemporaries.end()) m_writer.Write("%s = ", result->second.c_str());
+    OutputIdentifier(name);
+    m_writer.Write("(");
+    parameter = parameters;
+    for (HLSLExpression* argument = call->argument; argument != nullptr; argument = argument->nextExpression) {
+        if (argument != call->argument) m_writer.Write(", ");
+        auto found = m_outArgumentTemporaries.find(argument);
+        if (found != m_outArgumentTemporaries.end()) m_writer.Write("%s", found->second.c_str());
+        else OutputExpression(argument, parameter != nullptr ? &parameter->type : nullptr);
+        if (parameter != nullptr) parameter = parameter->nextArgument;
+    }
+    m_writer.Write(")");
+    parameter = parameters;
+    for (HLSLExpression* argument = call->argument; argument != nullptr && parameter != nullptr;
+         argument = argument->nextExpression, parameter = parameter->nextArgument) {
+        if (m_outArgumentTemporaries.count(argument) == 0) continue;
+        m_writer.Write(", ");
+        HLSLIdentifierExpression back = temporary(argument, parameter->type);
+        if (OutputMatrixElementsAssignment(argument, HLSLBinaryOp_Assign, &back)) continue;
+        OutputExpression(argument);
+        m_writer.Write(" = ");
+        OutputExpression(&back, &argument->expressionType);
+    }
+    if (result != m_callResultTemporaries.end()) m_writer.Write(", %s", result->second.c_str());
+    m_writer.Write(")");
+    return true;
+}
+
+void GLSLGenerator::OutputAnyAll(HLSLFunctionCall* call, bool all)
+{
+    HLSLExpression* argument = call->argument;
+    if (argument == nullptr) return;
+    const HLSLType* parameter = call->function->argument != nullptr ? &call->function->argument->type : nullptr;
+    const HLSLBaseType type = parameter != nullptr ? parameter->baseType : argument->expressionType.baseType;
+    const BaseTypeDescription& description = baseTypeDescriptions[type];
+    const char* function = all ? "all" : "any";
+    if (IsScalarType(type)) {
+        // One value: true when it is not zero.
+        m_writer.Write("bool(");
+        OutputExpression(argument, parameter);
+        m_writer.Write(")");
+    } else if (IsVectorType(type)) {
+        m_writer.Write("%s(", function);
+        if (description.numericType == NumericType_Bool) {
+            OutputExpression(argument, parameter);
+        } else {
+            m_writer.Write("bvec%d(", description.numComponents);
+            OutputExpression(argument, parameter);
+            m_writer.Write(")");
+        }
+        m_writer.Write(")");
+    } else if (IsMatrixType(type)) {
+        // Column by column: HLSL's floatRxC is GLSL's matCxR, C columns of R elements.
+        m_writer.Write("(");
+        for (int column = 0; column < description.height; ++column) {
+            if (column > 0) m_writer.Write(all ? " && " : " || ");
+            m_writer.Write("%s(bvec%d((", function, description.numComponents);
+            OutputExpression(argument, parameter);
+            m_writer.Write(")[%d]))", column);
+        }
+        m_writer.Write(")");
+    }
 }
 
 void GLSLGenerator::OutputExpressionList(HLSLExpression* expression, HLSLArgument* argument)
@@ -505,6 +818,10 @@ void GLSLGenerator::OutputIdentifier(const char* name)
         const char* legacy;
         const char* modern;
     };
+    struct Helper {
+        const char* hlsl;
+        const char* helper;
+    };
     static const Rename kRenames[] = {
         {"tex2D", "texture2D", "texture"},   {"tex2Dproj", "texture2DProj", "textureProj"},
         {"texCUBE", "textureCube", "texture"}, {"tex3D", "texture3D", "texture"},
@@ -518,10 +835,25 @@ void GLSLGenerator::OutputIdentifier(const char* name)
             return;
         }
     }
-    struct Helper {
-        const char* hlsl;
-        const char* helper;
+    // GLSL 1.30 and later have these under their own names (round as roundEven, which
+    // rounds halves to even as HLSL's round does); older versions call the helpers.
+    const bool math130 = HasGlsl130Math();
+    const Helper math[] = {
+        {"round", math130 ? "roundEven" : m_roundFunction},
+        {"trunc", math130 ? "trunc" : m_truncFunction},
+        {"sinh", math130 ? "sinh" : m_sinhFunction},
+        {"cosh", math130 ? "cosh" : m_coshFunction},
+        {"tanh", math130 ? "tanh" : m_tanhFunction},
+        {"determinant", HasDeterminant() ? "determinant" : m_determinantFunction},
+        {"lit", m_litFunction},
+        {"frexp", m_frexpFunction},
     };
+    for (const Helper& helper : math) {
+        if (String_Equal(name, helper.hlsl)) {
+            m_writer.Write("%s", helper.helper);
+            return;
+        }
+    }
     const Helper helpers[] = {
         {"fmod", m_fmodFunction},           {"clip", m_clipFunction},
         {"tex2Dlod", m_tex2DlodFunction},   {"tex2Dbias", m_tex2DbiasFunction},

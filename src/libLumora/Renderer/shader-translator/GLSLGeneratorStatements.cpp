@@ -10,7 +10,75 @@ bool IsTextureType(HLSLBaseType type) { return type == HLSLBaseType_Texture; }
 
 const HLSLType kBoolType(HLSLBaseType_Bool);
 
+bool IsNumericScalarOrVector(HLSLBaseType type) { return IsScalarType(type) || IsVectorType(type); }
+
+int CountElements(const HLSLExpression* first)
+{
+    int count = 0;
+    for (const HLSLExpression* e = first; e != nullptr; e = e->nextExpression) ++count;
+    return count;
+}
+
 } // namespace
+
+bool GLSLGenerator::IsConstantExpression(const HLSLExpression* expression) const
+{
+    const HLSLType& type = expression->expressionType;
+    if (type.array || !IsNumericScalarOrVector(type.baseType)) return false;
+    switch (expression->nodeType) {
+    case HLSLNodeType_LiteralExpression: return true;
+    case HLSLNodeType_IdentifierExpression: {
+        const HLSLIdentifierExpression* identifier = static_cast<const HLSLIdentifierExpression*>(expression);
+        return identifier->global && m_constGlobals.count(identifier->name) != 0;
+    }
+    case HLSLNodeType_ConstructorExpression:
+        for (const HLSLExpression* a = static_cast<const HLSLConstructorExpression*>(expression)->argument; a != nullptr;
+             a = a->nextExpression)
+            if (!IsConstantExpression(a)) return false;
+        return true;
+    case HLSLNodeType_CastingExpression:
+        return IsConstantExpression(static_cast<const HLSLCastingExpression*>(expression)->expression);
+    case HLSLNodeType_UnaryExpression: {
+        const HLSLUnaryExpression* unary = static_cast<const HLSLUnaryExpression*>(expression);
+        return (unary->unaryOp == HLSLUnaryOp_Negative || unary->unaryOp == HLSLUnaryOp_Positive ||
+                unary->unaryOp == HLSLUnaryOp_Not) &&
+               IsConstantExpression(unary->expression);
+    }
+    case HLSLNodeType_BinaryExpression: {
+        // Operators GLSL writes as operators (no remainder helper, no lessThan()).
+        const HLSLBinaryExpression* binary = static_cast<const HLSLBinaryExpression*>(expression);
+        bool arithmetic = binary->binaryOp == HLSLBinaryOp_Add || binary->binaryOp == HLSLBinaryOp_Sub ||
+                          binary->binaryOp == HLSLBinaryOp_Mul || binary->binaryOp == HLSLBinaryOp_Div;
+        bool scalarLogic = IsScalarType(binary->expression1->expressionType.baseType) &&
+                           IsScalarType(binary->expression2->expressionType.baseType) &&
+                           (binary->binaryOp == HLSLBinaryOp_And || binary->binaryOp == HLSLBinaryOp_Or ||
+                            IsCompareOp(binary->binaryOp));
+        return (arithmetic || scalarLogic) && IsConstantExpression(binary->expression1) &&
+               IsConstantExpression(binary->expression2);
+    }
+    case HLSLNodeType_MemberAccess: {
+        const HLSLMemberAccess* access = static_cast<const HLSLMemberAccess*>(expression);
+        return access->swizzle && IsVectorType(access->object->expressionType.baseType) &&
+               IsConstantExpression(access->object);
+    }
+    default: return false;
+    }
+}
+
+bool GLSLGenerator::IsConstantDeclaration(const HLSLDeclaration* declaration) const
+{
+    const HLSLType& type = declaration->type;
+    if ((type.flags & HLSLTypeFlag_Const) == 0 || (type.flags & HLSLTypeFlag_Uniform) != 0) return false;
+    // GLSL 1.10 and ES 1.00 have no array constructors to initialise a constant array.
+    if (type.array && (m_version == Version_110 || m_version == Version_100_ES)) return false;
+    for (const HLSLDeclaration* d = declaration; d != nullptr; d = d->nextDeclaration) {
+        if (d->assignment == nullptr || !IsNumericScalarOrVector(d->type.baseType)) return false;
+        if (!d->type.array && d->assignment->nextExpression != nullptr) return false;
+        for (const HLSLExpression* e = d->assignment; e != nullptr; e = e->nextExpression)
+            if (!IsConstantExpression(e)) return false;
+    }
+    return true;
+}
 
 void GLSLGenerator::OutputStatements(int indent, HLSLStatement* statement, const HLSLType* returnType)
 {
@@ -26,8 +94,15 @@ void GLSLGenerator::OutputStatement(int indent, HLSLStatement* statement, const 
     case HLSLNodeType_Declaration: {
         HLSLDeclaration* declaration = static_cast<HLSLDeclaration*>(statement);
         if (IsTextureType(declaration->type.baseType)) return;
+        if (returnType != nullptr) DeclareOutArgumentTemporaries(indent, declaration);
         m_writer.BeginLine(indent, declaration->fileName, declaration->line);
-        if (returnType != nullptr) {
+        if (IsConstantDeclaration(declaration)) {
+            // Written as a GLSL constant in place, so it can size an array.
+            m_writer.Write("const ");
+            OutputDeclaration(declaration, false);
+            if (returnType == nullptr)
+                for (HLSLDeclaration* d = declaration; d != nullptr; d = d->nextDeclaration) m_constGlobals.insert(d->name);
+        } else if (returnType != nullptr) {
             OutputDeclaration(declaration, false);
         } else if ((declaration->type.flags & HLSLTypeFlag_Uniform) != 0) {
             m_writer.Write("uniform ");
@@ -43,6 +118,7 @@ void GLSLGenerator::OutputStatement(int indent, HLSLStatement* statement, const 
     case HLSLNodeType_Function: OutputFunction(indent, static_cast<HLSLFunction*>(statement)); return;
     case HLSLNodeType_ExpressionStatement: {
         HLSLExpressionStatement* expressionStatement = static_cast<HLSLExpressionStatement*>(statement);
+        DeclareOutArgumentTemporaries(indent, expressionStatement->expression);
         m_writer.BeginLine(indent, statement->fileName, statement->line);
         OutputExpression(expressionStatement->expression);
         m_writer.EndLine(";");
@@ -51,6 +127,7 @@ void GLSLGenerator::OutputStatement(int indent, HLSLStatement* statement, const 
     case HLSLNodeType_ReturnStatement: {
         HLSLReturnStatement* returnStatement = static_cast<HLSLReturnStatement*>(statement);
         if (returnStatement->expression != nullptr) {
+            DeclareOutArgumentTemporaries(indent, returnStatement->expression);
             m_writer.BeginLine(indent, statement->fileName, statement->line);
             m_writer.Write("return ");
             OutputExpression(returnStatement->expression, returnType);
@@ -72,6 +149,7 @@ void GLSLGenerator::OutputStatement(int indent, HLSLStatement* statement, const 
         return;
     case HLSLNodeType_IfStatement: {
         HLSLIfStatement* ifStatement = static_cast<HLSLIfStatement*>(statement);
+        DeclareOutArgumentTemporaries(indent, ifStatement->condition);
         m_writer.BeginLine(indent, statement->fileName, statement->line);
         m_writer.Write("if (");
         OutputExpression(ifStatement->condition, &kBoolType);
@@ -88,6 +166,10 @@ void GLSLGenerator::OutputStatement(int indent, HLSLStatement* statement, const 
     }
     case HLSLNodeType_ForStatement: {
         HLSLForStatement* forStatement = static_cast<HLSLForStatement*>(statement);
+        DeclareOutArgumentTemporaries(indent, forStatement->initialization);
+        DeclareOutArgumentTemporaries(indent, forStatement->initializationWithoutType);
+        DeclareOutArgumentTemporaries(indent, forStatement->condition);
+        DeclareOutArgumentTemporaries(indent, forStatement->increment);
         m_writer.BeginLine(indent, statement->fileName, statement->line);
         m_writer.Write("for (");
         if (forStatement->initialization != nullptr) OutputDeclaration(forStatement->initialization, false);
@@ -105,6 +187,7 @@ void GLSLGenerator::OutputStatement(int indent, HLSLStatement* statement, const 
     }
     case HLSLNodeType_WhileStatement: {
         HLSLWhileStatement* whileStatement = static_cast<HLSLWhileStatement*>(statement);
+        DeclareOutArgumentTemporaries(indent, whileStatement->condition);
         m_writer.BeginLine(indent, statement->fileName, statement->line);
         m_writer.Write("while (");
         if (whileStatement->condition != nullptr) OutputExpression(whileStatement->condition, &kBoolType);
@@ -127,7 +210,8 @@ void GLSLGenerator::OutputStatement(int indent, HLSLStatement* statement, const 
 
 void GLSLGenerator::OutputStruct(int indent, HLSLStruct* structure)
 {
-    m_writer.WriteLineTagged(indent, structure->fileName, structure->line, "struct %s {", structure->name);
+    m_writer.WriteLineTagged(indent, structure->fileName, structure->line, "struct %s {",
+                             GetSafeIdentifierName(structure->name));
     for (HLSLStructField* field = structure->field; field != nullptr; field = field->nextField) {
         m_writer.BeginLine(indent + 1, field->fileName, field->line);
         OutputDeclaration(field->type, field->name);
@@ -156,7 +240,9 @@ void GLSLGenerator::OutputDeclaration(HLSLDeclaration* declaration, bool isGloba
     OutputDeclarationType(declaration->type);
     for (HLSLDeclaration* d = declaration; d != nullptr; d = d->nextDeclaration) {
         if (d != declaration) m_writer.Write(", ");
-        OutputDeclarationBody(d->type, d->name);
+        // An unsized array takes its size from its initialiser: GLSL indexes an array of
+        // unknown size only with constants.
+        OutputDeclarationBody(d->type, d->name, d->type.array ? CountElements(d->assignment) : 0);
         if (d->assignment == nullptr) continue;
         if (isGlobal) globalVarsAssignments.push_back(d);
         else OutputDeclarationAssignment(d);
@@ -171,13 +257,23 @@ void GLSLGenerator::OutputDeclaration(const HLSLType& type, const char* name)
 
 void GLSLGenerator::OutputDeclarationType(const HLSLType& type) { m_writer.Write("%s ", GetTypeName(type)); }
 
-void GLSLGenerator::OutputDeclarationBody(const HLSLType& type, const char* name)
+void GLSLGenerator::OutputDeclarationBody(const HLSLType& type, const char* name, int impliedSize)
 {
     m_writer.Write("%s", GetSafeIdentifierName(name));
     if (type.array) {
-        m_writer.Write("[");
-        if (type.arraySize != nullptr) OutputExpression(type.arraySize);
-        m_writer.Write("]");
+        // A size that folds to a number is written as the number: a GLSL array size must
+        // be a constant, and a static const int of HLSL may be a plain global here.
+        int size = 0;
+        if (type.arraySize != nullptr && m_tree->GetExpressionValue(type.arraySize, size)) m_writer.Write("[%d]", size);
+        else if (type.arraySize != nullptr) {
+            m_writer.Write("[");
+            OutputExpression(type.arraySize);
+            m_writer.Write("]");
+        } else if (impliedSize > 0) {
+            m_writer.Write("[%d]", impliedSize);
+        } else {
+            m_writer.Write("[]");
+        }
     }
 }
 
@@ -189,8 +285,13 @@ void GLSLGenerator::OutputDeclarationAssignment(HLSLDeclaration* declaration)
     if (type.array) {
         HLSLType elementType = type;
         elementType.array = false;
+        elementType.arraySize = nullptr;
         m_writer.Write("%s[]( ", GetTypeName(elementType));
-        OutputExpressionList(first);
+        // Each element as the element type: GLSL ES converts nothing implicitly.
+        for (HLSLExpression* e = first; e != nullptr; e = e->nextExpression) {
+            if (e != first) m_writer.Write(", ");
+            OutputExpression(e, &elementType);
+        }
         m_writer.Write(" )");
         return;
     }
@@ -214,6 +315,8 @@ void GLSLGenerator::OutputDeclarationAssignment(HLSLDeclaration* declaration)
     }
     m_writer.Write("%s( ", GetTypeName(type));
     OutputExpressionList(first);
+    // A shorter vector is padded with zeros, as in an assignment.
+    if (first != nullptr && first->nextExpression == nullptr) CompleteConstructorArguments(first, type.baseType);
     m_writer.Write(" )");
 }
 

@@ -36,7 +36,9 @@ class TableBuilder {
 public:
     std::vector<Intrinsic> entries;
 
-    void Add(const char* name, HLSLBaseType returnType, std::initializer_list<HLSLBaseType> parameters)
+    // outputs: bit i set makes parameter i an out parameter.
+    void Add(const char* name, HLSLBaseType returnType, std::initializer_list<HLSLBaseType> parameters,
+             unsigned outputs = 0)
     {
         entries.emplace_back();
         Intrinsic& entry = entries.back();
@@ -47,6 +49,10 @@ public:
         for (HLSLBaseType parameter : parameters) {
             entry.argument[n].type = HLSLType(parameter);
             entry.argument[n].type.flags = HLSLTypeFlag_Const;
+            if ((outputs & (1u << n)) != 0) {
+                entry.argument[n].modifier = HLSLArgumentModifier_Out;
+                ++entry.function.numOutputArguments;
+            }
             ++n;
         }
         entry.function.numArguments = n;
@@ -121,6 +127,28 @@ void AddTextureFunctions(TableBuilder& b)
     b.Add("texCUBEsize", i1, {sc});
 }
 
+// The rest of the shader model 2 and 3 math functions, with HLSL's overloads.
+void AddShaderModel3Math(TableBuilder& b)
+{
+    for (int t = HLSLBaseType_Bool2; t <= HLSLBaseType_Bool4; ++t)
+        b.Add("any", HLSLBaseType_Bool, {static_cast<HLSLBaseType>(t)});
+    for (int t = HLSLBaseType_Float; t <= HLSLBaseType_Uint4; ++t)
+        b.Add("all", HLSLBaseType_Bool, {static_cast<HLSLBaseType>(t)});
+    b.EachFloat("distance", 2, false, HLSLBaseType_Float);
+    for (const char* name : {"round", "trunc", "degrees", "radians", "log10", "sinh", "cosh", "tanh", "fwidth"})
+        b.EachFloat(name, 1);
+    b.Add("determinant", HLSLBaseType_Float, {HLSLBaseType_Float2x2});
+    b.Add("determinant", HLSLBaseType_Float, {HLSLBaseType_Float3x3});
+    b.Add("determinant", HLSLBaseType_Float, {HLSLBaseType_Float4x4});
+    b.EachFloat("faceforward", 3);
+    for (HLSLBaseType t : kFloatTypes) b.Add("refract", t, {t, t, HLSLBaseType_Float});
+    b.Add("lit", HLSLBaseType_Float4, {HLSLBaseType_Float, HLSLBaseType_Float, HLSLBaseType_Float});
+    b.EachFloat("ldexp", 2);
+    for (HLSLBaseType t : kFloatTypes) b.Add("frexp", t, {t, t}, 0x2);
+    for (int n = 1; n <= 4; ++n)
+        b.Add("isfinite", static_cast<HLSLBaseType>(HLSLBaseType_Bool + n - 1), {Vector(n)});
+}
+
 std::vector<Intrinsic> BuildTable()
 {
     TableBuilder b;
@@ -153,7 +181,7 @@ std::vector<Intrinsic> BuildTable()
     b.Add("transpose", HLSLBaseType_Float2x2, {HLSLBaseType_Float2x2});
     b.Add("transpose", HLSLBaseType_Float3x3, {HLSLBaseType_Float3x3});
     b.Add("transpose", HLSLBaseType_Float4x4, {HLSLBaseType_Float4x4});
-    b.EachFloat("modf", 2);
+    for (HLSLBaseType t : kFloatTypes) b.Add("modf", t, {t, t}, 0x2);
     b.EachFloat("normalize", 1);
     b.EachFloat("pow", 2);
     for (const char* name : {"saturate", "sin", "sqrt", "rsqrt", "rcp", "exp", "exp2", "log", "log2", "ddx", "ddy", "sign"})
@@ -164,8 +192,10 @@ std::vector<Intrinsic> BuildTable()
     b.EachFloat("isinf", 1);
     b.Add("asuint", HLSLBaseType_Uint, {HLSLBaseType_Float});
     AddTextureFunctions(b);
-    for (HLSLBaseType t : kFloatTypes) b.Add("sincos", HLSLBaseType_Void, {t, HLSLBaseType_Float, t});
+    // Both results take the argument's type (HLSL's own sincos).
+    for (HLSLBaseType t : kFloatTypes) b.Add("sincos", HLSLBaseType_Void, {t, t, t}, 0x6);
     b.EachFloat("mad", 3);
+    AddShaderModel3Math(b);
     b.Link();
     return std::move(b.entries);
 }
@@ -194,6 +224,24 @@ private:
     int m_size;
 };
 
+// A vector or matrix argument with fewer components or rows than its parameter: HLSL
+// refuses it (padding it with zeros would compute something else). mul is the exception:
+// a vector padded with zeros against a matrix (or another vector) gives exactly what
+// HLSL's truncation of the other operand gives.
+bool Widens(const HLSLFunction* function, const HLSLType& from, const HLSLType& to)
+{
+    const std::vector<Intrinsic>& table = Table();
+    bool intrinsic = function >= &table.front().function && function <= &table.back().function;
+    if (intrinsic && String_Equal(function->name, "mul")) return false;
+    if (from.baseType < HLSLBaseType_FirstNumeric || from.baseType > HLSLBaseType_LastNumeric ||
+        to.baseType < HLSLBaseType_FirstNumeric || to.baseType > HLSLBaseType_LastNumeric)
+        return false;
+    const BaseTypeDescription& f = baseTypeDescriptions[from.baseType];
+    const BaseTypeDescription& t = baseTypeDescriptions[to.baseType];
+    return f.numDimensions > 0 && f.numDimensions == t.numDimensions &&
+           (f.numComponents < t.numComponents || f.height < t.height);
+}
+
 // Whether function applies to call; ranks receives one rank per argument.
 bool GetFunctionCallCastRanks(HLSLTree* tree, const HLSLFunctionCall* call, const HLSLFunction* function, int* ranks)
 {
@@ -203,7 +251,7 @@ bool GetFunctionCallCastRanks(HLSLTree* tree, const HLSLFunctionCall* call, cons
     for (int i = 0; i < call->numArguments; ++i) {
         if (expression == nullptr || argument == nullptr) return false;
         int rank = GetTypeCastRank(tree, expression->expressionType, argument->type);
-        if (rank == -1) return false;
+        if (rank == -1 || Widens(function, expression->expressionType, argument->type)) return false;
         ranks[i] = rank;
         expression = expression->nextExpression;
         argument = argument->nextArgument;

@@ -6,7 +6,7 @@
 
 namespace Vx {
 
-// The constant table of intrinsic functions (282 entries). Each entry's parameters are
+// The constant table of intrinsic functions (374 entries). Each entry's parameters are
 // chained from its own argument records; the table lives for the whole process.
 int GetNumIntrinsics();
 const HLSLFunction& GetIntrinsic(int index);

@@ -73,6 +73,8 @@ private:
 
     // Top level, declarations and statements (HLSLParserDeclarations.cpp).
     bool ParseTopLevel(HLSLStatement*& statement);
+    // After the last statement: a function declared but never defined may not be called.
+    bool CheckDeclaredFunctions();
     bool ParseStruct(HLSLStatement*& statement, const char* fileName, int line);
     bool ParseBuffer(HLSLStatement*& statement, const char* fileName, int line);
     bool ParseFunctionOrGlobals(HLSLStatement*& statement, HLSLAttribute* attributes, bool& found, bool& isFunction);
@@ -114,6 +116,9 @@ private:
     bool ParsePrimaryExpression(HLSLExpression*& expression, bool& postfix);
     bool ParsePostfixOperators(HLSLExpression*& expression);
     bool ParsePartialConstructor(HLSLExpression*& expression, HLSLBaseType type, const char* typeName);
+    // A numeric constructor takes numeric values that fill it (one scalar fills all), the
+    // last one possibly in part; false with the error otherwise.
+    bool CheckConstructorArguments(const HLSLConstructorExpression* constructor);
     bool ParseExpressionList(int endToken, bool allowEmptyEnd, HLSLExpression*& firstExpression, int& numExpressions);
     bool AcceptAssign(HLSLBinaryOp& binaryOp);
     bool AcceptBinaryOperator(int priority, HLSLBinaryOp& binaryOp);
@@ -121,6 +126,8 @@ private:
     bool AcceptType(bool allowVoid, HLSLType& type);
     bool GetMemberType(const HLSLType& objectType, HLSLMemberAccess* memberAccess);
     bool CheckTypeCast(const HLSLType& srcType, const HLSLType& dstType);
+    // The target of an assignment, increment or out argument must name writable storage.
+    bool CheckAssignable(const HLSLExpression* expression);
     bool TypeBinaryExpression(HLSLBinaryExpression* binary);
     bool TypeUnaryExpression(HLSLUnaryExpression* unary);
     bool ParseAssignmentTail(HLSLExpression*& expression);
@@ -154,6 +161,13 @@ private:
     bool CollectMacros();
     bool ResolveMacroValues();
     bool WritePreprocessed(std::string& result);
+    // The current token names a macro (an identifier or a reserved word), else the error.
+    bool ExpectMacroName();
+    // With the tokenizer on a directive word: reads the rest of its line.
+    void SkipDirectiveLine();
+    // With the tokenizer on #if, #elif, #ifdef or #ifndef: reads and evaluates the rest of
+    // the line into value; false after reporting an error.
+    bool ReadDirectiveCondition(const char* directive, bool& value);
     // Rebuilds m_tokenizer over a text with this parser's error latch; every pass and Parse
     // go through it, so one translation prints at most one error.
     void ResetTokenizer(const char* fileName, const char* text, size_t length, int firstLine = 1);
@@ -186,6 +200,7 @@ private:
     bool m_preprocessingText = false; // writing the result (not resolving macro values)
     int m_macroNesting = 0;
     size_t m_outputBudget = 0;
+    bool m_reservedWordMacros = false; // a macro is named like a reserved word (#define int2 float2)
 };
 
 } // namespace Vx

@@ -4,10 +4,49 @@
 
 #include "Renderer/shader-translator/HLSLIntrinsics.hpp"
 #include "Renderer/shader-translator/HLSLParser.hpp"
+#include "Renderer/shader-translator/HLSLTreeVisitor.hpp"
 
 namespace Vx {
 
 namespace {
+
+// Whether a call anywhere resolves to function.
+class CallsVisitor : public HLSLTreeVisitor {
+public:
+    explicit CallsVisitor(const HLSLFunction* function_) : function(function_) {}
+    void VisitFunctionCall(HLSLFunctionCall* node) override
+    {
+        found = found || node->function == function;
+        HLSLTreeVisitor::VisitFunctionCall(node);
+    }
+    const HLSLFunction* function;
+    bool found = false;
+};
+
+bool ContainsReturn(const HLSLStatement* statement)
+{
+    for (; statement != nullptr; statement = statement->nextStatement) {
+        switch (statement->nodeType) {
+        case HLSLNodeType_ReturnStatement: return true;
+        case HLSLNodeType_BlockStatement:
+            if (ContainsReturn(static_cast<const HLSLBlockStatement*>(statement)->statement)) return true;
+            break;
+        case HLSLNodeType_IfStatement: {
+            const HLSLIfStatement* ifStatement = static_cast<const HLSLIfStatement*>(statement);
+            if (ContainsReturn(ifStatement->statement) || ContainsReturn(ifStatement->elseStatement)) return true;
+            break;
+        }
+        case HLSLNodeType_ForStatement:
+            if (ContainsReturn(static_cast<const HLSLForStatement*>(statement)->statement)) return true;
+            break;
+        case HLSLNodeType_WhileStatement:
+            if (ContainsReturn(static_cast<const HLSLWhileStatement*>(statement)->statement)) return true;
+            break;
+        default: break;
+        }
+    }
+    return false;
+}
 
 bool IsInterpolationWord(const char* word)
 {
@@ -144,7 +183,27 @@ bool HLSLParser::Parse(const char* fileName, const char* text, size_t length)
         last = statement;
         while (last->nextStatement != nullptr) last = last->nextStatement;
     }
-    return !m_tokenizer.HasError();
+    return !m_tokenizer.HasError() && CheckDeclaredFunctions();
+}
+
+bool HLSLParser::CheckDeclaredFunctions()
+{
+    // A function declared but never defined: a call to it could not link; otherwise its
+    // declaration is left out of the output.
+    for (int i = 0; i < m_functions.GetSize(); ++i) {
+        HLSLFunction* function = m_functions[i];
+        bool defined = function->statement != nullptr || function->forward != nullptr;
+        for (int j = 0; j < m_definedFunctions.GetSize() && !defined; ++j) defined = m_definedFunctions[j] == function;
+        if (defined) continue;
+        CallsVisitor calls(function);
+        calls.VisitRoot(m_tree->GetRoot());
+        if (calls.found) {
+            m_tokenizer.Error("Function '%s' is called but never defined", function->name);
+            return false;
+        }
+        function->hidden = true;
+    }
+    return true;
 }
 
 bool HLSLParser::ParseTopLevel(HLSLStatement*& statement)
@@ -285,6 +344,10 @@ bool HLSLParser::ParseFunctionOrGlobals(HLSLStatement*& statement, HLSLAttribute
         if (!Expect('{')) return false;
         m_definedFunctions.PushBack(function);
         if (!ParseBlock(function->statement, function->returnType)) return false;
+        if (function->returnType.baseType != HLSLBaseType_Void && !ContainsReturn(function->statement)) {
+            m_tokenizer.Error("Function '%s' never returns a value", function->name);
+            return false;
+        }
         EndScope();
         statement = function;
         return true;
@@ -313,6 +376,12 @@ bool HLSLParser::ParseFunctionOrGlobals(HLSLStatement*& statement, HLSLAttribute
         if (!Accept(',')) break;
         if (!ExpectIdentifier(name)) return false;
     }
+    // HLSL's globals are uniforms unless static: without an initialiser (the shader cannot
+    // give them a value) they are declared as such. Initialised ones keep their form.
+    bool initialised = false;
+    for (HLSLDeclaration* d = first; d != nullptr; d = d->nextDeclaration) initialised = initialised || d->assignment;
+    if (!initialised && (type.flags & (HLSLTypeFlag_Static | HLSLTypeFlag_Const)) == 0)
+        for (HLSLDeclaration* d = first; d != nullptr; d = d->nextDeclaration) d->type.flags |= HLSLTypeFlag_Uniform;
     statement = first;
     return true;
 }
@@ -404,7 +473,9 @@ bool HLSLParser::ParseDeclarationAssignment(HLSLDeclaration* declaration)
         return ParseInitializerList(declaration->type, declaration->assignment, last, 0);
     }
     if (IsSamplerType(declaration->type.baseType)) return ParseSamplerState(declaration->assignment);
-    return ParseExpression(declaration->assignment);
+    // An initialiser converts to the declared type as an assigned value does.
+    return ParseExpression(declaration->assignment) &&
+           CheckTypeCast(declaration->assignment->expressionType, declaration->type);
 }
 
 bool HLSLParser::ParseInitializerList(const HLSLType& type, HLSLExpression*& first, HLSLExpression*& last, int depth)

@@ -1,5 +1,7 @@
 // Parser: types, expressions with their types, member access and swizzles, indexing,
 // and the conversion ranks every implicit conversion is measured by.
+#include <cstring>
+
 #include "Renderer/shader-translator/HLSLIntrinsics.hpp"
 #include "Renderer/shader-translator/HLSLParser.hpp"
 
@@ -113,6 +115,48 @@ bool GetCommonType(HLSLTree* tree, const HLSLType& a, const HLSLType& b, HLSLTyp
     return true;
 }
 
+// Whether an expression names storage a shader may write: a variable that is neither a
+// constant nor a sampler, or an element, field or swizzle (without repeated components)
+// of one.
+bool IsAssignable(const HLSLExpression* expression)
+{
+    const HLSLType& type = expression->expressionType;
+    switch (expression->nodeType) {
+    case HLSLNodeType_IdentifierExpression:
+        return type.baseType != HLSLBaseType_Unknown && (type.flags & HLSLTypeFlag_Const) == 0 &&
+               !IsSamplerType(type.baseType) && type.baseType != HLSLBaseType_Texture;
+    case HLSLNodeType_ArrayAccess: return IsAssignable(static_cast<const HLSLArrayAccess*>(expression)->array);
+    case HLSLNodeType_MemberAccess: {
+        const HLSLMemberAccess* access = static_cast<const HLSLMemberAccess*>(expression);
+        if (!IsAssignable(access->object)) return false;
+        if (!access->swizzle) return true;
+        const HLSLBaseType objectType = access->object->expressionType.baseType;
+        if (IsScalarType(objectType)) return std::strlen(access->field) == 1; // several copies of one value
+        // No element may be named twice (v.xx = ... has no meaning).
+        bool seen[16] = {};
+        const char* c = access->field;
+        while (*c != 0) {
+            int element = 0;
+            if (IsMatrixType(objectType)) {
+                // _mRC (zero-based) or _RC (one-based); GetMemberType has checked the form.
+                bool zeroBased = c[1] == 'm';
+                const char* digits = c + (zeroBased ? 2 : 1);
+                element = (digits[0] - '0' - (zeroBased ? 0 : 1)) * 4 + (digits[1] - '0' - (zeroBased ? 0 : 1));
+                c = digits + 2;
+            } else {
+                static const char kLetters[] = "xyzwrgba";
+                element = static_cast<int>(std::strchr(kLetters, *c) - kLetters) % 4;
+                ++c;
+            }
+            if (element < 0 || element >= 16 || seen[element]) return false;
+            seen[element] = true;
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
 } // namespace
 
 int GetTypeCastRank(HLSLTree* tree, const HLSLType& from, const HLSLType& to)
@@ -153,9 +197,20 @@ const char* HLSLParser::GetTypeName(const HLSLType& type) const
     return name != nullptr ? name : "";
 }
 
+bool HLSLParser::CheckAssignable(const HLSLExpression* expression)
+{
+    if (IsAssignable(expression)) return true;
+    m_tokenizer.Error("Cannot assign to an expression that is not a variable (or is constant)");
+    return false;
+}
+
 bool HLSLParser::CheckTypeCast(const HLSLType& srcType, const HLSLType& dstType)
 {
-    if (GetTypeCastRank(m_tree, srcType, dstType) != -1) return true;
+    // A matrix never grows implicitly (GLSL could not fill it either); a vector is padded.
+    bool widensMatrix = IsMatrixType(srcType.baseType) && IsMatrixType(dstType.baseType) &&
+                        (Describe(srcType.baseType).numComponents < Describe(dstType.baseType).numComponents ||
+                         Describe(srcType.baseType).height < Describe(dstType.baseType).height);
+    if (!widensMatrix && GetTypeCastRank(m_tree, srcType, dstType) != -1) return true;
     m_tokenizer.Error("Cannot implicitly convert from '%s' to '%s'", GetTypeName(srcType), GetTypeName(dstType));
     return false;
 }
@@ -288,7 +343,7 @@ bool HLSLParser::ParseAssignmentTail(HLSLExpression*& expression)
     assignment->expression1 = expression;
     assignment->expression2 = right;
     assignment->expressionType = expression->expressionType;
-    if (!CheckTypeCast(right->expressionType, expression->expressionType)) return false;
+    if (!CheckAssignable(expression) || !CheckTypeCast(right->expressionType, expression->expressionType)) return false;
     expression = assignment;
     return true;
 }
@@ -316,6 +371,17 @@ bool HLSLParser::ParseConditionalTail(HLSLExpression*& expression)
     if (!GetCommonType(m_tree, trueType, falseType, conditional->expressionType)) {
         m_tokenizer.Error("':' no possible conversion from '%s' to '%s'", GetTypeName(falseType), GetTypeName(trueType));
         return false;
+    }
+    // A vector condition selects component by component: scalar branches take its size,
+    // vectors keep the smaller one.
+    const HLSLType& conditionType = conditional->condition->expressionType;
+    HLSLType& type = conditional->expressionType;
+    if (IsNumeric(conditionType.baseType) && !conditionType.array && Describe(conditionType.baseType).numDimensions == 1 &&
+        IsNumeric(type.baseType) && !type.array && Describe(type.baseType).numDimensions < 2) {
+        int components = Describe(conditionType.baseType).numComponents;
+        if (Describe(type.baseType).numDimensions == 1 && Describe(type.baseType).numComponents < components)
+            components = Describe(type.baseType).numComponents;
+        type = HLSLType(VectorOfKind(Describe(type.baseType).numericType, components));
     }
     expression = conditional;
     return true;
@@ -446,11 +512,19 @@ bool HLSLParser::ParseTerminalExpression(HLSLExpression*& expression)
         HLSLUnaryExpression* unary = m_tree->AddNode<HLSLUnaryExpression>(fileName, line);
         unary->unaryOp = unaryOp;
         ok = ParseTerminalExpression(unary->expression) && TypeUnaryExpression(unary);
+        if (ok && (unaryOp == HLSLUnaryOp_PreIncrement || unaryOp == HLSLUnaryOp_PreDecrement))
+            ok = CheckAssignable(unary->expression);
         expression = unary;
     } else {
         bool postfix = true;
         ok = ParsePrimaryExpression(expression, postfix);
         if (ok && postfix) ok = ParsePostfixOperators(expression);
+        if (ok && expression->nodeType == HLSLNodeType_IdentifierExpression &&
+            expression->expressionType.baseType == HLSLBaseType_Unknown) {
+            // A function's name that no call follows has no value.
+            m_tokenizer.Error("Function '%s' used as a value", static_cast<HLSLIdentifierExpression*>(expression)->name);
+            ok = false;
+        }
     }
     LeaveNesting();
     return ok;
@@ -477,7 +551,16 @@ bool HLSLParser::ParsePrimaryExpression(HLSLExpression*& expression, bool& postf
             cast->expressionType = type;
             expression = cast;
             postfix = false;
-            return Expect(')') && ParseTerminalExpression(cast->expression);
+            if (!Expect(')') || !ParseTerminalExpression(cast->expression)) return false;
+            // A cast may drop values but not invent them: float4 from a float2 is no cast.
+            const HLSLType& from = cast->expression->expressionType;
+            if (IsNumeric(from.baseType) && IsNumeric(type.baseType) && Describe(from.baseType).numDimensions > 0 &&
+                Describe(from.baseType).numComponents * Describe(from.baseType).height <
+                    Describe(type.baseType).numComponents * Describe(type.baseType).height) {
+                m_tokenizer.Error("Cannot convert from '%s' to '%s'", GetTypeName(from), GetTypeName(type));
+                return false;
+            }
+            return true;
         }
         if (m_tokenizer.HasError()) return false;
         return ParseExpression(expression) && Expect(')');
@@ -545,6 +628,7 @@ bool HLSLParser::ParsePostfixOperators(HLSLExpression*& expression)
             unary->unaryOp = unaryOp;
             unary->expression = expression;
             unary->expressionType = expression->expressionType;
+            if (!CheckAssignable(expression)) return false;
             expression = unary;
         } else if (Accept('.')) {
             HLSLMemberAccess* access = m_tree->AddNode<HLSLMemberAccess>(fileName, line);
@@ -585,6 +669,13 @@ bool HLSLParser::ParsePostfixOperators(HLSLExpression*& expression)
             if (function == nullptr) return false;
             call->function = function;
             call->expressionType = function->returnType;
+            const HLSLArgument* parameter = function->argument;
+            for (const HLSLExpression* a = call->argument; a != nullptr && parameter != nullptr;
+                 a = a->nextExpression, parameter = parameter->nextArgument) {
+                bool output = parameter->modifier == HLSLArgumentModifier_Out ||
+                              parameter->modifier == HLSLArgumentModifier_Inout;
+                if (output && !CheckAssignable(a)) return false;
+            }
             expression = call;
         } else {
             return true;
@@ -602,6 +693,37 @@ bool HLSLParser::ParsePartialConstructor(HLSLExpression*& expression, HLSLBaseTy
     constructor->expressionType = constructor->type;
     constructor->expressionType.flags = HLSLTypeFlag_Const;
     expression = constructor;
+    return CheckConstructorArguments(constructor);
+}
+
+bool HLSLParser::CheckConstructorArguments(const HLSLConstructorExpression* constructor)
+{
+    const HLSLBaseType type = constructor->type.baseType;
+    if (!IsNumeric(type)) {
+        // HLSL builds structs from brace lists and samplers from sampler states.
+        m_tokenizer.Error("Cannot construct a value of type '%s'", GetTypeName(constructor->type));
+        return false;
+    }
+    // Numeric values only, enough to fill it (or one scalar for all), none wholly unused.
+    const int needed = Describe(type).numComponents * Describe(type).height;
+    int given = 0;
+    int count = 0;
+    bool unused = false;
+    for (const HLSLExpression* a = constructor->argument; a != nullptr; a = a->nextExpression, ++count) {
+        const HLSLType& argument = a->expressionType;
+        if (!IsNumeric(argument.baseType) || argument.array) {
+            m_tokenizer.Error("Cannot use a value of type '%s' in a constructor of '%s'", GetTypeName(argument),
+                              GetTypeName(constructor->type));
+            return false;
+        }
+        unused = unused || given >= needed;
+        given += Describe(argument.baseType).numComponents * Describe(argument.baseType).height;
+    }
+    bool oneScalar = count == 1 && Describe(constructor->argument->expressionType.baseType).numDimensions == 0;
+    if (unused || (given < needed && !oneScalar)) {
+        m_tokenizer.Error("Wrong number of values in constructor of '%s'", GetTypeName(constructor->type));
+        return false;
+    }
     return true;
 }
 
@@ -661,10 +783,11 @@ bool HLSLParser::GetMemberType(const HLSLType& objectType, HLSLMemberAccess* mem
             }
         }
     } else {
+        // Letters of either set, each naming a component the value has.
+        static const char kLetters[] = "xyzwrgba";
         for (const char* p = fieldName; *p != '\0'; ++p) {
-            char c = *p;
-            bool letter = c == 'x' || c == 'y' || c == 'z' || c == 'w' || c == 'r' || c == 'g' || c == 'b' || c == 'a';
-            if (!letter || ++count > 4) {
+            const char* letter = std::strchr(kLetters, *p);
+            if (letter == nullptr || (letter - kLetters) % 4 >= description.numComponents || ++count > 4) {
                 m_tokenizer.Error("Invalid swizzle '%s'", fieldName);
                 return false;
             }

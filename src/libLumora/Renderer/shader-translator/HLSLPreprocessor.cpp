@@ -1,9 +1,11 @@
 // The preprocessor in three passes: collect the #define macros, resolve their values
-// until they are stable, then write the text with macros expanded and #if blocks applied.
+// until they are stable, then write the text with macros expanded and the conditional
+// blocks (#if, #ifdef, #ifndef, #elif, #else, #endif) applied.
 #include <cstring>
 #include <vector>
 
 #include "Renderer/shader-translator/HLSLParser.hpp"
+#include "Renderer/shader-translator/HLSLPreprocessorCondition.hpp"
 
 namespace Vx {
 
@@ -31,12 +33,43 @@ void StripOuterParentheses(std::string& value)
     }
 }
 
+// One open #if (or #ifdef, #ifndef) and the branches read of it so far.
 struct Condition {
     bool active;       // text under this entry goes into the result
     bool parentActive; // the enclosing block is active
-    bool value;        // the condition as written, negated by #else
+    bool taken;        // a branch of this chain was active (or none may be: inactive parent)
+    bool sawElse;      // its #else was read
     int line;          // of the #if, for the unbalanced-#if message
 };
+
+// Macro names are identifiers, or words the tokenizer reserves (#define int2 float2), but
+// never the directive words.
+bool IsMacroNameToken(int token)
+{
+    if (token == HLSLToken_Identifier) return true;
+    return token >= HLSLToken_Float && token < HLSLToken_LessEqual && token != HLSLToken_PreprocessorDefine &&
+           token != HLSLToken_PreprocessorIf && token != HLSLToken_PreprocessorElse &&
+           token != HLSLToken_PreprocessorEndif;
+}
+
+// An expansion that is one name or one number stands without parentheses: it cannot
+// regroup what surrounds it, and a parenthesised name would no longer declare or call.
+bool IsSingleToken(const std::string& text)
+{
+    bool latch = true; // nothing of this check is ever printed
+    HLSLTokenizer tokenizer("", text.c_str(), text.size(), 1, &latch);
+    int token = tokenizer.GetToken();
+    if (!IsMacroNameToken(token) && token != HLSLToken_IntLiteral && token != HLSLToken_FloatLiteral) return false;
+    tokenizer.Next();
+    return tokenizer.GetToken() == HLSLToken_EndOfStream && !tokenizer.HasError();
+}
+
+void Parenthesize(std::string& expansion)
+{
+    if (expansion.empty() || IsSingleToken(expansion)) return;
+    expansion.insert(expansion.begin(), '(');
+    expansion += ')';
+}
 
 } // namespace
 
@@ -130,11 +163,8 @@ void HLSLParser::EmitExpansion(std::string& output, const std::string& expansion
     if (compact) {
         if (leadBegin < nameStart && !output.empty() && !expansion.empty()) Emit(output, " ", 1);
     } else {
-        // The expansion stands in for the name and the white space before it; the line
-        // feeds of that white space stay, and an empty expansion still separates words.
-        size_t feeds = CountLineFeeds(leadBegin, nameStart);
-        EmitLineFeeds(output, leadBegin, nameStart);
-        if (feeds == 0 && expansion.empty() && leadBegin < nameStart) Emit(output, " ", 1);
+        // The expansion stands in for the name; the white space and comments before it stay.
+        Emit(output, leadBegin, static_cast<size_t>(nameStart - leadBegin));
     }
     Emit(output, expansion.data(), expansion.size());
 }
@@ -156,11 +186,8 @@ bool HLSLParser::ParsePreprocessorDefine()
 
     // The name is read on the directive's own line, as the write pass skips that line only.
     m_tokenizer.Next(false);
-    if (m_tokenizer.GetToken() != HLSLToken_Identifier) {
-        m_tokenizer.GetTokenName(tokenName);
-        m_tokenizer.Error("Syntax error: expected identifier near '%s'", tokenName);
-        return false;
-    }
+    if (!ExpectMacroName()) return false;
+    if (m_tokenizer.GetToken() != HLSLToken_Identifier) m_reservedWordMacros = true;
     HLSLMacro* macro = m_tree->AddNode<HLSLMacro>(fileName, line);
     macro->name = m_tree->AddString(m_tokenizer.GetIdentifier());
     m_macros.PushBack(macro);
@@ -254,7 +281,7 @@ bool HLSLParser::ResolveMacroValues()
             std::string processed;
             ResetTokenizer(macro->fileName, macro->value.c_str(), macro->value.size(), macro->line);
             while (m_tokenizer.GetToken() != HLSLToken_EndOfStream) {
-                if (m_tokenizer.GetToken() == HLSLToken_Identifier) {
+                if (IsMacroNameToken(m_tokenizer.GetToken())) {
                     bool keepToken = true;
                     HLSLMacro* used = ProcessMacroFromIdentifier(processed, keepToken);
                     if (used != nullptr && used->name == macro->value) macro->macroAliased = used;
@@ -302,6 +329,7 @@ bool HLSLParser::ResolveMacroValues()
 
 HLSLMacro* HLSLParser::ProcessMacroFromIdentifier(std::string& output, bool& keepToken)
 {
+    if (m_tokenizer.GetToken() != HLSLToken_Identifier && !m_reservedWordMacros) return nullptr;
     HLSLMacro* macro = FindMacro(m_tokenizer.GetIdentifier());
     if (macro == nullptr) return nullptr;
 
@@ -310,13 +338,8 @@ HLSLMacro* HLSLParser::ProcessMacroFromIdentifier(std::string& output, bool& kee
     const char* nameStart = m_tokenizer.GetTokenStart();
 
     if (!macro->functionLike) {
-        std::string expansion;
-        if (!macro->value.empty()) {
-            expansion.reserve(macro->value.size() + 2);
-            expansion += '(';
-            expansion += macro->value;
-            expansion += ')';
-        }
+        std::string expansion = macro->value;
+        Parenthesize(expansion);
         EmitExpansion(output, expansion, leadBegin, nameStart, !top);
         keepToken = false;
         return macro;
@@ -365,7 +388,7 @@ bool HLSLParser::ProcessMacroArguments(HLSLMacro* macro, std::string& output)
         } else if (token == ',' && depth == 1) {
             arguments.emplace_back();
             continue;
-        } else if (token == HLSLToken_Identifier) {
+        } else if (IsMacroNameToken(token)) {
             bool keepToken = true;
             HLSLMacro* used = ProcessMacroFromIdentifier(arguments.back(), keepToken);
             if (used != nullptr && !keepToken) continue;
@@ -402,18 +425,86 @@ bool HLSLParser::ProcessMacroArguments(HLSLMacro* macro, std::string& output)
         i = close + 1;
         if (m_tokenizer.HasError()) return false;
     }
-    if (!body.empty()) {
-        Emit(output, "(", 1);
-        Emit(output, body.data(), body.size());
-        Emit(output, ")", 1);
-    }
+    Parenthesize(body);
+    Emit(output, body.data(), body.size());
     return !m_tokenizer.HasError();
+}
+
+bool HLSLParser::ExpectMacroName()
+{
+    if (IsMacroNameToken(m_tokenizer.GetToken())) return true;
+    char tokenName[HLSLTokenizer::s_maxIdentifier];
+    m_tokenizer.GetTokenName(tokenName);
+    m_tokenizer.Error("Syntax error: expected identifier near '%s'", tokenName);
+    return false;
+}
+
+void HLSLParser::SkipDirectiveLine()
+{
+    do {
+        m_tokenizer.Next(false);
+    } while (m_tokenizer.GetToken() != HLSLToken_EndOfLine && m_tokenizer.GetToken() != HLSLToken_EndOfStream);
+}
+
+bool HLSLParser::ReadDirectiveCondition(const char* directive, bool& value)
+{
+    char tokenName[HLSLTokenizer::s_maxIdentifier];
+    const bool defineTest = !String_Equal(directive, "#if") && !String_Equal(directive, "#elif");
+    std::string text;
+    m_tokenizer.Next(false);
+    if (defineTest) {
+        // #ifdef NAME, #ifndef NAME: the rest of the line is passed over.
+        if (!ExpectMacroName()) return false;
+        value = (FindMacro(m_tokenizer.GetIdentifier()) != nullptr) == String_Equal(directive, "#ifdef");
+        SkipDirectiveLine();
+        return !m_tokenizer.HasError();
+    }
+    while (m_tokenizer.GetToken() != HLSLToken_EndOfLine && m_tokenizer.GetToken() != HLSLToken_EndOfStream) {
+        int token = m_tokenizer.GetToken();
+        if (token == HLSLToken_Identifier && String_Equal(m_tokenizer.GetIdentifier(), "defined")) {
+            // defined NAME or defined(NAME), never expanded.
+            m_tokenizer.Next(false);
+            bool parenthesis = m_tokenizer.GetToken() == '(';
+            if (parenthesis) m_tokenizer.Next(false);
+            if (!ExpectMacroName()) return false;
+            text += FindMacro(m_tokenizer.GetIdentifier()) != nullptr ? " 1" : " 0";
+            if (parenthesis) {
+                m_tokenizer.Next(false);
+                if (m_tokenizer.GetToken() != ')') {
+                    m_tokenizer.GetTokenName(tokenName);
+                    m_tokenizer.Error("Syntax error: expected ')' near '%s'", tokenName);
+                    return false;
+                }
+            }
+            m_tokenizer.Next(false);
+            continue;
+        }
+        if (IsMacroNameToken(token)) {
+            bool keepToken = true;
+            HLSLMacro* used = ProcessMacroFromIdentifier(text, keepToken);
+            if (used != nullptr && !keepToken) {
+                m_tokenizer.Next(false);
+                continue;
+            }
+        }
+        EmitToken(text, true);
+        m_tokenizer.Next(false);
+    }
+    if (m_tokenizer.HasError()) return false;
+    long long number = 0;
+    std::string error;
+    if (!EvaluatePreprocessorCondition(text, number, error)) {
+        m_tokenizer.Error("%s evaluation failed: %s", directive, error.c_str());
+        return false;
+    }
+    value = number != 0;
+    return true;
 }
 
 bool HLSLParser::WritePreprocessed(std::string& result)
 {
     std::vector<Condition> conditions;
-    conditions.push_back(Condition{true, true, true, 0});
+    conditions.push_back(Condition{true, true, true, false, 0});
     auto dropToken = [&]() { EmitLineFeeds(result, m_tokenizer.getLastPos(false), m_tokenizer.GetScanPos()); };
 
     for (;;) {
@@ -428,49 +519,61 @@ bool HLSLParser::WritePreprocessed(std::string& result)
             return !m_tokenizer.HasError();
         }
         Condition& top = conditions.back();
-        if (token == HLSLToken_PreprocessorIf) {
+        // Directives other than the four reserved words are words starting with '#'.
+        const char* directive = nullptr;
+        if (token == HLSLToken_PreprocessorIf) directive = "#if";
+        else if (token == HLSLToken_Identifier && m_tokenizer.GetIdentifier()[0] == '#')
+            directive = m_tree->AddString(m_tokenizer.GetIdentifier());
+        // A directive line leaves only its line feeds in the result.
+        const char* lead = m_tokenizer.getLastPos(false);
+
+        if (String_Equal(directive, "#if") || String_Equal(directive, "#ifdef") || String_Equal(directive, "#ifndef")) {
             int line = m_tokenizer.GetLineNumber();
-            dropToken();
-            m_tokenizer.Next(false);
-            while (m_tokenizer.GetToken() != HLSLToken_IntLiteral && m_tokenizer.GetToken() != HLSLToken_EndOfLine &&
-                   m_tokenizer.GetToken() != HLSLToken_EndOfStream) {
-                dropToken();
-                m_tokenizer.Next(false);
-            }
-            if (m_tokenizer.GetToken() != HLSLToken_IntLiteral) {
-                m_tokenizer.Error("#if evaluation failed: not an integer");
-                return false;
-            }
-            dropToken();
-            bool value = m_tokenizer.GetInt() != 0;
             bool parentActive = top.active;
-            conditions.push_back(Condition{parentActive && value, parentActive, value, line});
-        } else if (token == HLSLToken_PreprocessorElse) {
-            if (conditions.size() == 1) {
-                m_tokenizer.Error("#else without #if");
+            bool value = false;
+            if (!parentActive) SkipDirectiveLine(); // a dropped block's conditions are not evaluated
+            else if (!ReadDirectiveCondition(directive, value)) return false;
+            EmitLineFeeds(result, lead, m_tokenizer.GetScanPos());
+            conditions.push_back(Condition{parentActive && value, parentActive, !parentActive || value, false, line});
+        } else if (String_Equal(directive, "#elif")) {
+            if (conditions.size() == 1 || top.sawElse) {
+                m_tokenizer.Error(conditions.size() == 1 ? "#elif without #if" : "#elif after #else");
                 return false;
             }
-            dropToken();
-            top.value = !top.value;
-            top.active = top.parentActive && top.value;
+            bool value = false;
+            if (!top.parentActive || top.taken) SkipDirectiveLine();
+            else if (!ReadDirectiveCondition("#elif", value)) return false;
+            EmitLineFeeds(result, lead, m_tokenizer.GetScanPos());
+            top.active = top.parentActive && !top.taken && value;
+            top.taken = top.taken || value;
+        } else if (token == HLSLToken_PreprocessorElse) {
+            if (conditions.size() == 1 || top.sawElse) {
+                m_tokenizer.Error(conditions.size() == 1 ? "#else without #if" : "#else after #else");
+                return false;
+            }
+            SkipDirectiveLine();
+            EmitLineFeeds(result, lead, m_tokenizer.GetScanPos());
+            top.active = top.parentActive && !top.taken;
+            top.taken = true;
+            top.sawElse = true;
         } else if (token == HLSLToken_PreprocessorEndif) {
             if (conditions.size() == 1) {
                 m_tokenizer.Error("#endif without #if");
                 return false;
             }
-            dropToken();
+            SkipDirectiveLine();
+            EmitLineFeeds(result, lead, m_tokenizer.GetScanPos());
             conditions.pop_back();
         } else if (token == HLSLToken_PreprocessorDefine) {
-            dropToken();
-            m_tokenizer.Next(false);
-            while (m_tokenizer.GetToken() != HLSLToken_EndOfLine && m_tokenizer.GetToken() != HLSLToken_EndOfStream) {
-                dropToken();
-                m_tokenizer.Next(false);
-            }
-            if (m_tokenizer.GetToken() == HLSLToken_EndOfStream) continue;
+            SkipDirectiveLine();
+            EmitLineFeeds(result, lead, m_tokenizer.GetScanPos());
+        } else if (directive != nullptr && top.active) {
+            // Dropping an #include or #undef silently would change what the shader means.
+            m_tokenizer.Error("Unsupported preprocessor directive '%s'", directive);
+            return false;
         } else if (!top.active) {
             dropToken();
-        } else if (token == HLSLToken_Identifier) {
+        } else if (IsMacroNameToken(token)) {
             bool keepToken = true;
             HLSLMacro* used = ProcessMacroFromIdentifier(result, keepToken);
             if (used == nullptr || keepToken) EmitToken(result, false);

@@ -86,7 +86,18 @@ HLSLTokenizer& HLSLTokenizer::operator=(const HLSLTokenizer& other)
 bool HLSLTokenizer::SkipWhitespace(bool EOLSkipping)
 {
     bool skipped = false;
-    while (m_buffer < m_bufferEnd && String_IsSpace(*m_buffer)) {
+    while (m_buffer < m_bufferEnd) {
+        if (*m_buffer == '\\') {
+            // A backslash at the end of a line continues the line (a long #define).
+            const char* p = m_buffer + 1;
+            if (p < m_bufferEnd && *p == '\r') ++p;
+            if (p >= m_bufferEnd || *p != '\n') break;
+            m_buffer = p + 1;
+            ++m_lineNumber;
+            skipped = true;
+            continue;
+        }
+        if (!String_IsSpace(*m_buffer)) break;
         if (*m_buffer == '\n') {
             if (!EOLSkipping) break;
             ++m_lineNumber;

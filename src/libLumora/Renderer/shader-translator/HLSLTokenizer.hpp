@@ -150,6 +150,7 @@ public:
     HLSLTokenizer& operator=(const HLSLTokenizer& other);
 
     // EOLSkipping false (line mode) stops in front of a line feed with HLSLToken_EndOfLine.
+    // A backslash right before a line feed joins the two lines in either mode.
     void Next(bool EOLSkipping = true);
 
     int GetToken() const { return m_token; }

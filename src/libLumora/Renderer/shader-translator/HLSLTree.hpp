@@ -555,6 +555,7 @@ public:
     const char* AddString(const char* text) { return m_stringPool.AddString(text); }
     const char* AddStringFormat(const char* format, ...) VX_PRINTF_LIKE(2, 3);
     bool GetContainsString(const char* text) const { return m_stringPool.GetContainsString(text); }
+    const StringPool& GetStringPool() const { return m_stringPool; }
 
     HLSLRoot* GetRoot() const { return m_root; }
 

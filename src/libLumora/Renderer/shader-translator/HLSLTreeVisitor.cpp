@@ -50,7 +50,8 @@ void HLSLTreeVisitor::VisitStatement(HLSLStatement* node)
 void HLSLTreeVisitor::VisitDeclaration(HLSLDeclaration* node)
 {
     VisitType(node->type);
-    if (node->assignment != nullptr) VisitExpression(node->assignment);
+    // An array's initialiser is a list: every element is visited.
+    for (HLSLExpression* e = node->assignment; e != nullptr; e = e->nextExpression) VisitExpression(e);
     if (node->nextDeclaration != nullptr) VisitDeclaration(node->nextDeclaration);
 }
 
@@ -130,6 +131,7 @@ void HLSLTreeVisitor::VisitIfStatement(HLSLIfStatement* node)
 void HLSLTreeVisitor::VisitForStatement(HLSLForStatement* node)
 {
     if (node->initialization != nullptr) VisitDeclaration(node->initialization);
+    if (node->initializationWithoutType != nullptr) VisitExpression(node->initializationWithoutType);
     if (node->condition != nullptr) VisitExpression(node->condition);
     if (node->increment != nullptr) VisitExpression(node->increment);
     VisitStatements(node->statement);

@@ -4,6 +4,8 @@ vec2 matrix_row0(mat2 m, int i) { return vec2( m[0][i], m[1][i] ); }
 vec3 matrix_row0(mat3 m, int i) { return vec3( m[0][i], m[1][i], m[2][i] ); }
 vec4 matrix_row0(mat4 m, int i) { return vec4( m[0][i], m[1][i], m[2][i], m[3][i] ); }
 mat3 matrix_ctor0(mat4 m) { return mat3(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]); }
+mat2 matrix2_ctor0(mat4 m) { return mat2(m[0].xy, m[1].xy); }
+mat2 matrix2_ctor0(mat3 m) { return mat2(m[0].xy, m[1].xy); }
 vec2 matrix_mul0(mat2 m, vec2 v) { return m[0] * v.x + m[1] * v.y; }
 vec2 matrix_mul0(vec2 v, mat2 m) { return vec2(dot(m[0], v), dot(m[1], v)); }
 vec3 matrix_mul0(mat3 m, vec3 v) { return m[0] * v.x + m[1] * v.y + m[2] * v.z; }

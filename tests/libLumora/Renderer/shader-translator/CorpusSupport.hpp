@@ -1,13 +1,18 @@
-// Shared by the translator tests: reading the corpus files, and a preset body wrapped the
-// way the renderer wraps it.
+// Shared by the translator tests and fuzz targets: reading the corpus files, and a preset
+// body wrapped and prepared the way the renderer does it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "Renderer/PresetShaderSource.hpp"
 
 namespace corpus {
 
@@ -44,6 +49,23 @@ inline bool WrapPresetBody(std::string body, bool warp, std::string& out)
                                  "_uv.xy\n#define hue_shader _vDiffuse.xyz\n";
     out = defines + body;
     return true;
+}
+
+// The samplers the renderer declares for a wrapped body, in key order: the ones it always
+// binds, every sampler_ name of the body, the blur levels (noisevol names are 3D).
+inline std::vector<PresetShaderSource::SamplerUniform> PresetSamplers(const std::string& program)
+{
+    std::map<std::string, PresetShaderSource::SamplerUniform> samplers;
+    auto add = [&](const std::string& key) {
+        samplers[key] = PresetShaderSource::SamplerUniform{key, key, key.rfind("noisevol", 0) == 0};
+    };
+    for (const char* key : {"main", "fc_main", "pc_main", "fw_main", "pw_main", "noise_lq", "noise_lq_lite", "noise_mq",
+                            "noise_hq", "noisevol_lq", "noisevol_hq", "blur1", "blur2", "blur3"})
+        add(key);
+    for (std::string_view name : PresetShaderSource::SamplerNames(program)) add(std::string(name));
+    std::vector<PresetShaderSource::SamplerUniform> list;
+    for (const auto& entry : samplers) list.push_back(entry.second);
+    return list;
 }
 
 // A body as above with the header in front; which entry it takes follows its first line

@@ -86,10 +86,15 @@ TEST(GLSLGenerator, PreambleAndHelpersPerVersionAndTarget)
             Translation t = Translate(fragment ? kEveryHelperFragment : kEveryHelperVertex, version, target,
                                       fragment ? "PS" : "VS", options);
             ASSERT_TRUE(t.parsed) << t.printed;
-            EXPECT_TRUE(t.ok) << t.printed;
             ExpectGolden(name, Preamble(t.glsl));
-            // The whole program compiles, except where the version lacks 3D textures.
-            if (fragment && version == GLSLGenerator::Version_100_ES) continue;
+            // The whole program compiles, except where the version lacks 3D textures: that
+            // one is written all the same but reported.
+            if (fragment && version == GLSLGenerator::Version_100_ES) {
+                EXPECT_FALSE(t.ok);
+                EXPECT_EQ(t.printed, "GLSL ES 1.00 has no 3D textures");
+                continue;
+            }
+            EXPECT_TRUE(t.ok) << t.printed;
             std::string log;
             EXPECT_TRUE(GlslangAccepts(t.glsl, fragment ? "frag" : "vert", &log)) << log << t.glsl;
         }
@@ -154,13 +159,21 @@ TEST(GLSLGenerator, WritesHlslConstructsAsGlsl)
         {"vector against scalar comparison", "float4 a = uv.xyxy; bool4 r = a < uv.x; o = r.x;", v330,
          "lessThan(a, vec4 ((uv).x))"},
         {"int remainder on 120", "int a = 7; int b = 3; o = a % b;", v120, "(int(fmod0(float(a),float(b))))"},
-        {"int remainder on 330", "int a = 7; int b = 3; o = a % b;", v330, "(a % b)"},
+        {"int remainder on 330", "int a = 7; int b = 3; o = a % b;", v330, "imod0(a, b)"},
+        {"int vector remainder on 120", "int2 a = int2(7, -7); o = (a % 3).y;", v120,
+         "(ivec2(fmod0(vec2(a),vec2(ivec2 (3)))))"},
         {"vector conditional", "bool3 c = uv.xyx > 0.5; float3 r = c ? float3(1, 1, 1) : float3(0, 0, 0); o = r.x;",
          v330, "bvecTernary0( c, "},
         {"scalar conditional", "bool c = uv.x > 0.5; o = c ? 1.0 : 0.5;", v330, "((c)?(1.0):(0.5))"},
         {"matrix element zero-based", "float2x2 m = float2x2(1, 2, 3, 4); o = m._m01;", v330, "(m)[1][0]"},
         {"matrix element one-based", "float2x2 m = float2x2(1, 2, 3, 4); o = m._12;", v330, "(m)[1][0]"},
         {"matrix row", "float2x2 m = float2x2(1, 2, 3, 4); o = m[1].x;", v330, "matrix_row0(m,1)"},
+        {"row of a non-square matrix", "float4x3 m = 1; o = m[3].x;", v330,
+         "vec3 matrix_row0(mat3x4 m, int i) { return vec3( m[0][i], m[1][i], m[2][i] ); }"},
+        {"several matrix elements make a vector", "float4x4 m = 1; o = m._m00_m11.y;", v330,
+         "vec2((m)[0][0], (m)[1][1])"},
+        {"a cast to a smaller matrix on 1.20 is GLSL's own", "float4x3 m = 1; float3x3 r = (float3x3)m; o = r._m00;", v120,
+         "mat3 r = mat3 (m);"},
         {"scalar swizzle", "float f = uv.x; float3 t = f.xxx; o = t.y;", v330, "m_scalar_swizzle30(f)"},
         {"saturate float3", "float3 x = uv.xyx; o = saturate(x).x;", v330, "clamp(x, 0.0, 1.0)"},
         {"saturate int2", "int2 k = int2(2, -1); o = saturate(k).x;", v330, "clamp(k, 0, 1)"},
@@ -193,18 +206,35 @@ TEST(GLSLGenerator, WritesHlslConstructsAsGlsl)
 
 TEST(GLSLGenerator, GlobalsAreAssignedAtTheStartOfMain)
 {
-    Translation t = Translate("static float g = 1.0;\nstatic const float w[3] = {1.0, 2.0, 3.0};\n"
+    Translation t = Translate("static float g = 1.0;\nstatic float v[] = {g, 2};\n"
                               "uniform float u = 2.0;\ntexture tex;\n"
-                              "float4 PS() : COLOR { return g * w[1] * u; }\n",
+                              "float4 PS() : COLOR { return g * v[1] * u; }\n",
                               GLSLGenerator::Version_330);
     ASSERT_TRUE(t.ok) << t.printed;
     EXPECT_NE(t.glsl.find("\nfloat g;\n"), std::string::npos) << t.glsl;
+    EXPECT_NE(t.glsl.find("\nfloat v[2];\n"), std::string::npos) << t.glsl;
     EXPECT_NE(t.glsl.find("\nuniform float u = float( 2.0 );\n"), std::string::npos) << t.glsl;
     EXPECT_EQ(t.glsl.find("tex"), std::string::npos) << t.glsl;
     size_t main = t.glsl.find("void main() {");
     ASSERT_NE(main, std::string::npos);
     EXPECT_NE(t.glsl.find("    g = float( 1.0 );\n", main), std::string::npos) << t.glsl;
-    EXPECT_NE(t.glsl.find("    w = float[]( 1.0, 2.0, 3.0 );\n", main), std::string::npos) << t.glsl;
+    EXPECT_NE(t.glsl.find("    v = float[]( g, float (2) );\n", main), std::string::npos) << t.glsl;
+}
+
+TEST(GLSLGenerator, ConstantsStayConstantsAndSizeArrays)
+{
+    Translation t = Translate("static const int N = 4;\nstatic const float w[] = {1, 2, 3};\n"
+                              "static const float3 L = float3(0.3, 0.6, 0.1) * 2;\nstatic const float S = sin(1.0);\n"
+                              "float4 PS() : COLOR { const int M = N; float a[N]; float b[M]; int i = 1;\n"
+                              "  a[i] = w[i]; b[i] = 0; return a[1] * L.x * S + b[1]; }\n",
+                              GLSLGenerator::Version_330);
+    ASSERT_TRUE(t.ok) << t.printed;
+    for (const char* piece : {"\nconst int N = int( 4 );\n", "\nconst float w[3] = float[]( float (1), float (2), float (3) );\n",
+                              "\nconst vec3 L = vec3( (vec3(0.3, 0.6, 0.1) * vec3 (2)) );\n",
+                              "\nfloat S;\n", "    const int M = int( N );\n", "    float a[4];\n", "    float b[M];\n"})
+        EXPECT_NE(t.glsl.find(piece), std::string::npos) << piece << "\n" << t.glsl;
+    std::string log;
+    EXPECT_TRUE(GlslangAccepts(t.glsl, "frag", &log)) << log << t.glsl;
 }
 
 TEST(GLSLGenerator, TextureLookupsAndNamesByVersion)
@@ -225,6 +255,26 @@ TEST(GLSLGenerator, TextureLookupsAndNamesByVersion)
     EXPECT_NE(t120.glsl.find("gl_FragData[0] = result;"), std::string::npos) << t120.glsl;
     EXPECT_NE(t330.glsl.find("out vec4 rast_FragData[1];"), std::string::npos) << t330.glsl;
     EXPECT_NE(t330.glsl.find("    rast_FragData[0] = result;"), std::string::npos) << t330.glsl;
+}
+
+TEST(GLSLGenerator, OnlyNamesAreRenamed)
+{
+    // The pool also holds file names, empty ones too: the conversion prefix writes the
+    // type and an empty name, which must stay empty.
+    const std::string hlsl = "float4 PS(float2 uv : TEXCOORD0) : COLOR { return uv.x; }\n";
+    for (const char* fileName : {"", "a b.fx"}) {
+        SCOPED_TRACE(fileName);
+        Vx::Allocator allocator;
+        Vx::HLSLTree tree(&allocator);
+        Vx::HLSLParser parser(&allocator, &tree);
+        ASSERT_TRUE(parser.Parse(fileName, hlsl.c_str(), hlsl.size()));
+        tree.AddString("");
+        Vx::GLSLGenerator generator;
+        ASSERT_TRUE(generator.Generate(&tree, GLSLGenerator::Target_FragmentShader, GLSLGenerator::Version_330, "PS", {}));
+        std::string glsl = generator.GetResult();
+        EXPECT_NE(glsl.find("return vec4 ((uv).x);"), std::string::npos) << glsl;
+        EXPECT_EQ(glsl.find("name0"), std::string::npos) << glsl;
+    }
 }
 
 TEST(GLSLGenerator, HelperNamesAvoidTheSourcesNames)
@@ -275,9 +325,38 @@ TEST(GLSLGenerator, ReportsErrors)
         {"void PS(out float4 c : COLOR, out float4 t : TEXCOORD1) { c = 1.0; t = 0.0; }\n", "PS",
          "Output attribute TEXCOORD1 does not map to any built-ins"},
         {"void PS(float4 p : TEXCOORD0) { }\n", "PS", "Fragment shader must output a color"},
+        {"float4 PS(float4 p : TEX$COORD0) : COLOR { return p; }\n", "PS", "Semantic TEX$COORD0 cannot name a GLSL variable"},
+        {"float3x3 PS() : COLOR { return 1; }\n", "PS", "Colour output COLOR must be a scalar or a vector"},
         {"float4 PS() : COLOR { float2x2 m = {1.0, 2.0, 3.0, 4.0, 5.0}; return m._m00; }\n", "PS",
          "Too many elements in constructor of mat2"},
     };
+    const struct {
+        const char* hlsl;
+        Version version;
+        const char* message;
+    } limits[] = {
+        {"float4 PS() : COLOR { float4x3 m = 1; return m._m00; }\n", GLSLGenerator::Version_110,
+         "GLSL 1.10 has no non-square matrices"},
+        {"float4 PS() : COLOR { uint u = 1; return u; }\n", GLSLGenerator::Version_120, "GLSL 1.20 has no unsigned integers"},
+        {"sampler3D v;\nfloat4 PS() : COLOR { return tex3D(v, 0.5); }\n", GLSLGenerator::Version_100_ES,
+         "GLSL ES 1.00 has no 3D textures"},
+        {"float4 PS() : COLOR { float a[2] = {1, 2}; return a[0]; }\n", GLSLGenerator::Version_100_ES,
+         "GLSL ES 1.00 has no array constructors"},
+        {"cbuffer B { float4 c; };\nfloat4 PS() : COLOR { return c; }\n", GLSLGenerator::Version_120,
+         "GLSL 1.20 has no uniform blocks"},
+        {"float4 PS() : COLOR { int i = 6; return i & 3; }\n", GLSLGenerator::Version_120,
+         "GLSL 1.20 has no bitwise operators"},
+        {"float4 PS() : COLOR { int2 k = 2; return saturate(k).x; }\n", GLSLGenerator::Version_110,
+         "GLSL 1.10 has no integer clamp (saturate of an int)"},
+    };
+    for (const auto& c : limits) {
+        SCOPED_TRACE(c.message);
+        Translation t = Translate(c.hlsl, c.version);
+        ASSERT_TRUE(t.parsed) << t.printed;
+        EXPECT_FALSE(t.ok);
+        EXPECT_EQ(t.printed, c.message);
+        EXPECT_TRUE(Translate(c.hlsl, GLSLGenerator::Version_330).ok); // which has them all
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         Translation t = Translate(c.hlsl, GLSLGenerator::Version_330, GLSLGenerator::Target_FragmentShader, c.entry);

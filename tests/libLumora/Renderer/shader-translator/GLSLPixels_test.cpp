@@ -1,9 +1,11 @@
 // Generated programs drawn into a float framebuffer give the values HLSL's rules give,
 // worked out by hand: matrix layout and mul, swizzles, division, frac, saturate, clip,
-// the conditional, fmod with negative operands, lod lookups, matrix construction and the
-// local copies of written uniforms.
+// the conditional, fmod with negative operands, lod lookups, matrix construction, the
+// local copies of written uniforms, vector comparisons and products, scalars in matrix
+// arithmetic; and every corpus program that names its pixels gives them.
 #include "PixelTestSupport.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace translatortest;
@@ -84,6 +86,18 @@ const PixelCase kCases[] = {
      0, 0, {6, 4, 1, 0.25f}},
     {"modf and sincos", PS_HEAD "{ float w; float f = modf(2.75, w); float s, c; sincos(0.0, s, c); o = float4(f, w, s, c); }\n",
      0, 0, {0.75f, 2, 0, 1}},
+    {"each vector comparison on its own components: <=, >=, <, >, ==, != weighted 1, 2, 4, 8, 16, 32",
+     PS_HEAD "{ float4 a = float4(1, 2, 3, 2); float4 b = float4(2, 2, 2, 3);\n"
+             "  float4 le = a <= b; float4 ge = a >= b; float4 lt = a < b; float4 gt = a > b;\n"
+             "  float4 eq = a == b; float4 ne = a != b; o = le + 2 * ge + 4 * lt + 8 * gt + 16 * eq + 32 * ne; }\n",
+     0, 0, {37, 19, 42, 37}},
+    {"mul of two vectors is their dot product; of a scalar and a vector, a scaled vector",
+     PS_HEAD "{ float2 s = mul(2.0, float2(1, 3)); o = float4(mul(float3(1, 2, 3), float3(4, 5, 6)), s, mul(uv, uv)); }\n",
+     1, 2, {32, 2, 6, 0.375f * 0.375f + 0.625f * 0.625f}},
+    {"a scalar works on a matrix element by element: * is no matrix product, + reaches every element",
+     PS_HEAD "{ float2x2 m = float2x2(1, 2, 3, 4); float2x2 p = 2 * m; float2x2 q = m * 3; float2x2 s = m + 1;\n"
+             "  q /= 3; o = float4(p._m01, q._m10, s._m00, s._m01); }\n",
+     0, 0, {4, 3, 2, 3}},
 };
 
 float Level2D(int level) { return 0.1f * static_cast<float>(level + 1); }
@@ -100,12 +114,22 @@ void SetUniforms(GLuint program)
     glUniformMatrix3x4fv(glGetUniformLocation(program, "r"), 1, GL_TRUE, rows);
 }
 
+// GLSL ES reads textures through a lowp sampler2D by default: those values come back at
+// half precision.
+float Tolerance(Version version) { return version == GLSLGenerator::Version_300_ES ? 1e-3f : 1e-5f; }
+
+// Unit 0 a 2D and unit 1 a 3D texture whose levels hold known values.
+void AddLevelTextures(FloatTarget& target)
+{
+    target.MakeLevelTexture(GL_TEXTURE_2D, 0, Level2D);
+    target.MakeLevelTexture(GL_TEXTURE_3D, 1, Level3D);
+}
+
 void CheckCases(Version version)
 {
     FloatTarget target;
     ASSERT_TRUE(target.complete());
-    target.MakeLevelTexture(GL_TEXTURE_2D, 0, Level2D);
-    target.MakeLevelTexture(GL_TEXTURE_3D, 1, Level3D);
+    AddLevelTextures(target);
     for (const PixelCase& c : kCases) {
         SCOPED_TRACE(c.what);
         Translation t = Translate(c.hlsl, version);
@@ -113,20 +137,66 @@ void CheckCases(Version version)
         std::vector<Pixel> pixels = target.Render(version, t.glsl, SetUniforms);
         ASSERT_EQ(pixels.size(), 16u);
         Pixel got = pixels[static_cast<size_t>(c.y * FloatTarget::kSize + c.x)];
-        EXPECT_TRUE(Near(got, c.expected)) << PixelText(got) << " expected " << PixelText(c.expected) << "\n" << t.glsl;
+        EXPECT_TRUE(Near(got, c.expected, Tolerance(version))) << PixelText(got) << " expected " << PixelText(c.expected) << "\n" << t.glsl;
     }
 }
 
+// Every corpus program with pixel lines, translated for version (unless the version is
+// expected to fail it), drawn with its uniforms and compared texel by texel.
+void CheckCorpusPixels(Version version)
+{
+    FloatTarget target;
+    ASSERT_TRUE(target.complete());
+    AddLevelTextures(target);
+    int checked = 0;
+    for (const CorpusProgram& program : LoadCorpus()) {
+        CorpusExpectations expected = ReadExpectations(program.source);
+        if (expected.pixels.empty() || ExpectedToFail(version, program.file)) continue;
+        SCOPED_TRACE(program.file);
+        Translation t = Translate(program.hlsl, version);
+        ASSERT_TRUE(t.ok) << t.printed;
+        std::vector<Pixel> pixels = target.Render(
+            version, t.glsl, [&](GLuint p) { SetCorpusUniforms(p, expected.uniforms); }, program.warp);
+        ASSERT_EQ(pixels.size(), 16u);
+        for (const CorpusPixel& e : expected.pixels) {
+            Pixel got = pixels[static_cast<size_t>(e.y * FloatTarget::kSize + e.x)];
+            EXPECT_TRUE(Near(got, e.value, std::max(expected.tolerance, Tolerance(version))))
+                << "texel " << e.x << " " << e.y << ": " << PixelText(got) << " expected " << PixelText(e.value) << "\n"
+                << t.glsl;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+// The renderer's three dialects, each test in a process of its own (a 2.1 context must
+// be the process's first).
+struct Dialect {
+    const char* name;
+    GlProfile profile;
+    Version version;
+};
+
+void PrintTo(const Dialect& dialect, std::ostream* out) { *out << dialect.name; }
+
+class GeneratedGlslPixels : public testing::TestWithParam<Dialect> {};
+
 } // namespace
 
-TEST(GeneratedGlslPixels, FollowHlslRulesOnGlsl120)
+TEST_P(GeneratedGlslPixels, FollowHlslRules)
 {
-    GlContext context(GlProfile::Compat21, 16, 16); // first context of this process
-    CheckCases(GLSLGenerator::Version_120);
+    GlContext context(GetParam().profile, 16, 16);
+    CheckCases(GetParam().version);
 }
 
-TEST(GeneratedGlslPixels, FollowHlslRulesOnGlsl330)
+TEST_P(GeneratedGlslPixels, CorpusProgramsGiveTheirPixels)
 {
-    GlContext context(GlProfile::Core33, 16, 16);
-    CheckCases(GLSLGenerator::Version_330);
+    GlContext context(GetParam().profile, 16, 16);
+    CheckCorpusPixels(GetParam().version);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialects, GeneratedGlslPixels,
+                         testing::Values(Dialect{"Glsl120", GlProfile::Compat21, GLSLGenerator::Version_120},
+                                         Dialect{"Glsl330", GlProfile::Core33, GLSLGenerator::Version_330},
+                                         Dialect{"GlslEs300", GlProfile::Gles3, GLSLGenerator::Version_300_ES}),
+                         [](const testing::TestParamInfo<Dialect>& info) { return std::string(info.param.name); });

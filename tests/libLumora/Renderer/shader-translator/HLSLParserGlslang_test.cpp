@@ -125,10 +125,14 @@ const std::set<std::string> kSweepExclusions = {
     "texCUBEsize",
     // Typed as float here; bool in HLSL.
     "isnan", "isinf",
-    // The table's middle parameter is a float; HLSL's has the type of the first.
+    // bool in both, but glslang writes the call as a sequence that opens with a float
+    // temporary, which is what its dump line shows.
+    "isfinite",
+    // glslang writes the call as two assignments: its dump has no call to compare with.
     "sincos",
-    // glslang finds no scalar normalize or reflect ("ambiguous best function").
-    "normalize(float)", "reflect(float,float)",
+    // glslang finds no scalar normalize, reflect, faceforward or refract ("ambiguous best
+    // function").
+    "normalize(float)", "reflect(float,float)", "faceforward(float,float,float)", "refract(float,float,float)",
 };
 
 TEST(HLSLParserGlslang, IntrinsicResultTypesMatch)

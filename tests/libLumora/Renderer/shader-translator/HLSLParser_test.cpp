@@ -96,6 +96,11 @@ TEST(HLSLParser, TypesExpressions)
         {"p ? i : u", "uint"},
         {"p ? v3 : a", "float3"},
         {"p ? p : q", "bool"},
+        {"b3 ? 1 : 0", "int3"},
+        {"v3 ? a : 0", "float3"},
+        {"b3 ? v4 : v4", "float3"},
+        {"v2 ? v3 : v3", "float2"},
+        {"b3 ? p : q", "bool3"},
         {"~i2", "int2"},
         {"~p", "int"},
         {"!v3", "bool3"},
@@ -104,15 +109,17 @@ TEST(HLSLParser, TypesExpressions)
         {"m44._m00", "float"},
         {"m43._41_42_43", "float3"},
         {"m24._12_24", "float2"},
-        {"v2.xyzw", "float4"},
-        {"v2.rgba", "float4"},
+        {"v4.xyzw", "float4"},
+        {"v4.rgba", "float4"},
         {"v2.xg", "float2"},
-        {"v2.z", "float"},
+        {"v3.z", "float"},
+        {"a.xxx", "float3"},
         {"i2.x", "int"},
         {"b3.xy", "bool2"},
         {"m24[1]", "float4"},
         {"v3[0]", "float"},
         {"a + float2(1, 2).x", "float"},
+        {"a + float4(v3, a).x + float3(v4).x + float4(a).x + float2x2(v4)._m00 + float2x2(v2, v2)._m11", "float"},
         {"(float)i", "float"},
         {"sin(i)", "float"},
         {"mul(v4, m44)", "float4"},
@@ -146,6 +153,8 @@ TEST(HLSLParser, RejectsUnusableExpressions)
         "p ? v3 : m44",      // branches without a common type
         "a[0]",              // a scalar is not indexable
         "v2.xyzwx",          // swizzle too long
+        "v2.z",              // a component the vector does not have
+        "a.y",
         "m44._00",           // 1-based without m
         "m43._14",           // column beyond a float4x3's three
         "m24._31",           // row beyond a float2x4's two
@@ -157,6 +166,8 @@ TEST(HLSLParser, RejectsUnusableExpressions)
         "x = {1, 2}",        // brace lists only initialise declarations
         "frobnicate(1)",
         "sin(a, b, c, a, b)",
+        "fixed4 c = 1",      // Cg's fixed types are not HLSL
+        "cross(v2, v3)",     // a shorter vector fills no parameter
     };
     for (const char* c : cases) {
         SCOPED_TRACE(c);
@@ -380,12 +391,20 @@ TEST(HLSLParser, ResolvesOverloads)
         {"frobnicate(1)", "test.fx(4) : Undeclared identifier 'frobnicate'\n"},
         {"g(a)", "test.fx(4) : 'g' no overloaded function matched all of the arguments\n"},
         {"h(1, 1)", "test.fx(4) : 'h' 2 overloads have similar conversions\n"},
+        // A shorter vector never fills a longer parameter: the longer argument truncates.
+        {"max(v2, v3)", "float2 float2"},
+        {"dot(v3, v4)", "float3 float3"},
+        {"lerp(v2, v4, 0.5)", "float2 float2 float2"},
+        {"mul(v3, m44)", "float4 float4x4"}, // mul pads: the same as truncating the matrix
+        {"wide(v2)", "test.fx(4) : 'wide' no overloaded function matched all of the arguments\n"},
+        {"sincos(v2, v2, x)", "float2 float2 float2"},
     };
     for (const Call& c : calls) {
         SCOPED_TRACE(c.text);
         auto parsed = Parse(std::string("float user(float a, float b = 1) { return a; }\n"
                                         "float user(int a, int b) { return a; } float g(float a, float b) { return a; }"
-                                        "\nfloat h(float a, int b) { return a; } float h(int a, float b) { return a; }\n"
+                                        "\nfloat h(float a, int b) { return a; } float h(int a, float b) { return a; } "
+                                        "float wide(float4 w) { return w.x; }\n"
                                         "void f(") +
                             kParameters + ", sampler2D s) { " + c.text + "; }");
         if (!parsed->ok) {
@@ -418,9 +437,9 @@ TEST(HLSLParser, LongArgumentListsResolve)
 
 TEST(HLSLParser, BuildsTheIntrinsicTable)
 {
-    ASSERT_EQ(Vx::GetNumIntrinsics(), 282);
+    ASSERT_EQ(Vx::GetNumIntrinsics(), 374);
     std::string names;
-    int count = 0, mul = 0, any = 0, tex = 0;
+    int count = 0, mul = 0, any = 0, all = 0, tex = 0, outputs = 0;
     for (int n = 0; n < Vx::GetNumIntrinsics(); ++n) {
         const Vx::HLSLFunction& f = Vx::GetIntrinsic(n);
         if (n == 0 || !Vx::String_Equal(f.name, Vx::GetIntrinsic(n - 1).name)) {
@@ -429,6 +448,8 @@ TEST(HLSLParser, BuildsTheIntrinsicTable)
         }
         mul += Vx::String_Equal(f.name, "mul");
         any += Vx::String_Equal(f.name, "any");
+        all += Vx::String_Equal(f.name, "all");
+        outputs += f.numOutputArguments;
         tex += std::string(f.name).rfind("tex", 0) == 0;
         int params = 0;
         for (const Vx::HLSLArgument* a = f.argument; a; a = a->nextArgument) {
@@ -437,10 +458,12 @@ TEST(HLSLParser, BuildsTheIntrinsicTable)
         }
         EXPECT_EQ(params, f.numArguments) << f.name;
     }
-    EXPECT_EQ(count, 65);
+    EXPECT_EQ(count, 83);
     EXPECT_EQ(mul, 73);
-    EXPECT_EQ(any, 22);
+    EXPECT_EQ(any, 25);
+    EXPECT_EQ(all, 25);
     EXPECT_EQ(tex, 22);
+    EXPECT_EQ(outputs, 4 * 2 + 4 + 4); // sincos's two results, modf's and frexp's one
 }
 
 } // namespace
@@ -521,6 +544,27 @@ TEST(HLSLParser, ReportsEachErrorWithItsLine)
         {"technique T {\n  pass P {", "test.fx(2) : Unexpected end of file while looking for '}'\n"},
         {"technique\n{ pass P {} }", "test.fx(2) : Syntax error: expected identifier near '{'\n"},
         {"stage\n{ }", "test.fx(2) : Syntax error: expected identifier near '{'\n"},
+        // What would otherwise reach GLSL as text no compiler takes.
+        {"float4 f(float x)\n{ return float4(x, sin); }", "test.fx(2) : Function 'sin' used as a value\n"},
+        {"float4 f(float x)\n{ return float4(x, x, x); }", "test.fx(2) : Wrong number of values in constructor of 'float4'\n"},
+        {"float2 f(float x)\n{ return float2(x, x, x); }", "test.fx(2) : Wrong number of values in constructor of 'float2'\n"},
+        {"sampler2D s;\nfloat4 f()\n{ return float4(s); }",
+         "test.fx(3) : Cannot use a value of type 'sampler2D' in a constructor of 'float4'\n"},
+        {"float4 f(float2 v)\n{ return (float4)v; }", "test.fx(2) : Cannot convert from 'float2' to 'float4'\n"},
+        {"float4 f(float x)\n{ x = 1; }", "test.fx(2) : Function 'f' never returns a value\n"},
+        {"float4 f(float x)\n{ return (x + 1)++; }",
+         "test.fx(2) : Cannot assign to an expression that is not a variable (or is constant)\n"},
+        {"static const float k = 1;\nvoid f() { k = 2; }",
+         "test.fx(2) : Cannot assign to an expression that is not a variable (or is constant)\n"},
+        {"void f(float2 v)\n{ v.xx = 1; }", "test.fx(2) : Cannot assign to an expression that is not a variable (or is constant)\n"},
+        {"void g(out float y) { y = 1; }\nvoid f(float x)\n{ g(x + 1); }",
+         "test.fx(3) : Cannot assign to an expression that is not a variable (or is constant)\n"},
+        {"sampler2D s;\nvoid f(sampler2D t)\n{ s = t; }",
+         "test.fx(3) : Cannot assign to an expression that is not a variable (or is constant)\n"},
+        {"float4 f(float x)\n{ return sampler2D(x); }", "test.fx(2) : Cannot construct a value of type 'sampler2D'\n"},
+        {"struct S { float a; };\nvoid f(float4 v)\n{ S s = v; }", "test.fx(3) : Cannot implicitly convert from 'float4' to 'S'\n"},
+        {"void f(float2x2 m)\n{ float3x3 n = m; }", "test.fx(2) : Cannot implicitly convert from 'float2x2' to 'float3x3'\n"},
+        {"float g(float x);\nfloat f(float x)\n{ return g(x); }", "test.fx(3) : Function 'g' is called but never defined\n"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.source);

@@ -1,5 +1,6 @@
-// The preprocessor: macro expansion, conditions, values' parentheses and blanks, bounds
-// against hostile text, an external C preprocessor as oracle, and the renderer's preset header.
+// The preprocessor: macro expansion, conditions with their expressions, values'
+// parentheses and blanks, continued lines, bounds against hostile text, an external C
+// preprocessor as oracle, and the renderer's preset header.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,37 +50,43 @@ struct Case {
 TEST(HLSLPreprocessor, ExpandsMacros)
 {
     const Case cases[] = {
-        {"object-like", "#define PI 3.14\nx*PI", "\nx*(3.14)"},
-        {"expansion replaces the white space before the name", "#define PI 3.14\nreturn PI;", "\nreturn(3.14);"},
+        {"a number stands as it is", "#define PI 3.14\nx*PI", "\nx*3.14"},
+        {"the white space before the name stays", "#define PI 3.14\nreturn PI;", "\nreturn 3.14;"},
+        {"a value of several tokens is parenthesised", "#define H 0.5 * PI\n#define PI 3.14\nx/H", "\n\nx/(0.5 * 3.14)"},
+        {"a name stands as it is, so it still declares", "#define D(n) n\nfloat D(v);", "\nfloat v;"},
+        {"a name stands as it is, so it still calls", "#define tex2d tex2D\ntex2d(s, uv)", "\ntex2D(s, uv)"},
+        {"a macro named like a type word", "#define int2 float2\nint2 v = int2(1, 2);", "\nfloat2 v = float2(1, 2);"},
+        {"a macro named like a modifier", "#define inline\ninline float f();", "\n float f();"},
+        {"a continued definition", "#define F(a) a + \\\n 1\nF(x)", "\n\n(x + 1)"},
+        {"a continued definition with a carriage return", "#define A 1 \\\r\n+ 2\nA", "\n\n(1 + 2)"},
         {"arguments are inserted as text", "#define SQ(a) (a*a)\nSQ(x+1)", "\n(x+1*x+1)"},
         {"nested parentheses in an argument", "#define F(a,b) a+b\nF(1,(2,3))", "\n(1+(2,3))"},
         {"wrong argument count stays as written", "#define F(a,b) a+b\nF(1)", "\nF(1)"},
         {"function-like name without parenthesis", "#define F(a,b) a+b\nF + 1", "\nF + 1"},
         {"alias of a function-like macro", "#define A B\n#define B(x) x*2\nA(3)", "\n\n(3*2)"},
-        {"entry point main", "#define ENTRY main\nENTRY", "\n(sampler_fw_main)"},
-        {"use before the definition", "x = N;\n#define N 4\n", "x =(4);\n\n"},
-        {"the later definition wins everywhere", "#define N 1\nN\n#define N 2\nN", "\n(2)\n\n(2)"},
-        {"macro inside a macro value", "#define A 1\n#define B A+A\nB", "\n\n((1)+(1))"},
-        {"macro inside an argument", "#define T 2\n#define F(a) a*a\nF(T)", "\n\n((2)*(2))"},
+        {"entry point main", "#define ENTRY main\nENTRY", "\nsampler_fw_main"},
+        {"use before the definition", "x = N;\n#define N 4\n", "x = 4;\n\n"},
+        {"the later definition wins everywhere", "#define N 1\nN\n#define N 2\nN", "\n2\n\n2"},
+        {"macro inside a macro value", "#define A 1\n#define B A+A\nB", "\n\n(1+1)"},
+        {"macro inside an argument", "#define T 2\n#define F(a) a*a\nF(T)", "\n\n(2*2)"},
         {"name followed by an operator", "#define A+1\nA", "\n(+1)"},
         {"empty value of a name at the end of its line", "#define E\nx", "\nx"},
-        {"#ifdef is ordinary text", "#ifdef X\ny", "#ifdef X\ny"},
         {"comments and blank lines pass unchanged", "a /* c */ b // d\n\n  c", "a /* c */ b // d\n\n  c"},
-        {"out-of-range marker is dropped", "#define F(a) #5# a\nF(x)", "\n( x)"},
+        {"out-of-range marker is dropped", "#define F(a) #5# a + 1\nF(x)", "\n( x + 1)"},
         // Parentheses, blanks, empty values and arguments.
         {"value opening with a parenthesis keeps its text", "#define V (a)+b\nV", "\n((a)+b)"},
-        {"one group loses its own parentheses only", "#define W (1)\nW", "\n(1)"},
+        {"one group loses its own parentheses only", "#define W (1)\nW", "\n1"},
         {"tokens keep one blank", "#define S static const float\nS", "\n(static const float)"},
         {"negation of a negative number", "#define N - -1\nN", "\n(- -1)"},
         {"spaced value", "#define A 1 + 2\nA", "\n(1 + 2)"},
         {"empty macro expands to nothing", "#define E\nstatic E float", "\nstatic  float"},
         {"empty macro between lines", "#define E\na\nE\nb", "\na\n\nb"},
-        {"function-like macro without parameters", "#define F() 1\nF() F", "\n(1) F"},
+        {"function-like macro without parameters", "#define F() 1\nF() F", "\n1 F"},
         {"function-like macro with an empty value", "#define F(a)\nx F(1) y", "\nx  y"},
         {"arguments lose comments and line feeds", "#define F(a,b) a+b\nF( a /*c*/ , // d\n b )\nz",
          "\n(a+b)\n\nz"},
         {"multi-line use keeps its lines", "#define F(a,b) a+b\nF(1,\n2)\nx", "\n(1+2)\n\nx"},
-        {"expansion keeps the line feeds before it", "#define A 1\nreturn\n  A;", "\nreturn\n(1);"},
+        {"expansion keeps the line feeds before it", "#define A 1\nreturn\n  A;", "\nreturn\n  1;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,8 +106,27 @@ TEST(HLSLPreprocessor, AppliesConditions)
         {"nested true inside false is dropped", "#if 0\n#if 1\nX\n#endif\n#endif\nY", "\n\n\n\n\nY"},
         {"nested else inside false is dropped", "#if 0\n#if 0\n#else\nX\n#endif\n#endif\nY", "\n\n\n\n\n\nY"},
         {"nested in true", "#if 1\n#if 0\nX\n#else\nZ\n#endif\n#endif", "\n\n\n\nZ\n\n"},
-        {"only the first integer counts", "#if 1 2\nx\n#endif", " 2\nx\n"},
-        {"define inside a dropped block still defines", "#if 0\n#define A 5\n#endif\nA", "\n\n\n(5)"},
+        {"the whole line is the condition, none of it passes", "#if 1 + 1 == 2\nx\n#endif", "\nx\n"},
+        {"a macro in the condition", "#define LEVEL 0\n#if LEVEL > 1\nA\n#else\nB\n#endif", "\n\n\n\nB\n"},
+        {"an object-like macro as the condition", "#define USE_NOISE 1\n#if USE_NOISE\nN\n#endif", "\n\nN\n"},
+        {"a function-like macro in the condition", "#define TWICE(a) a * 2\n#if TWICE(2) == 4\nT\n#endif",
+         "\n\nT\n"},
+        {"an undefined name counts as 0", "#if UNDEFINED\nA\n#else\nB\n#endif", "\n\n\nB\n"},
+        {"operators and precedence", "#if (1 << 3 | 2) == 10 && 8 >> 2 == 2 && 1 < 2 && 2 + 3 * 4 == 14 && -7 / 2 == -3 && -7 % 2 == -1 && !0 && ~0 == -1 && (6 ^ 3) == 5\nx\n#endif",
+         "\nx\n"},
+        {"the conditional operator", "#if 0 ? 0 : 2 > 1 ? 1 : 0\nx\n#endif", "\nx\n"},
+        {"defined with and without parentheses", "#define A\n#if defined(A) && !defined B\nx\n#endif", "\n\nx\n"},
+        {"#ifdef and #ifndef", "#define A 0\n#ifdef A\na\n#endif\n#ifndef A\nb\n#endif\n#ifndef B\nc\n#endif",
+         "\n\na\n\n\n\n\n\nc\n"},
+        {"#elif takes the first true branch only",
+         "#define L 2\n#if L == 1\none\n#elif L == 2\ntwo\n#elif L >= 2\nmore\n#else\nnone\n#endif",
+         "\n\n\n\ntwo\n\n\n\n\n"},
+        {"#else after a taken #elif", "#if 0\na\n#elif 1\nb\n#else\nc\n#endif", "\n\n\nb\n\n\n"},
+        {"a dropped block's conditions are not evaluated", "#if 0\n#if 1 / 0\nx\n#elif\n#endif\n#endif\ny",
+         "\n\n\n\n\n\ny"},
+        {"the rest of an #else or #endif line is passed over", "#if 0\n#else junk\nb\n#endif junk\nc", "\n\nb\n\nc"},
+        {"a continued condition", "#if 1 && \\\n 0\nx\n#endif\ny", "\n\n\n\ny"},
+        {"define inside a dropped block still defines", "#if 0\n#define A 5\n#endif\nA", "\n\n\n5"},
         {"macros in dropped text stay unexpanded", "#define A 1\n#if 0\nA\n#endif\n", "\n\n\n\n"},
     };
     for (const Case& c : cases) {
@@ -118,8 +144,19 @@ TEST(HLSLPreprocessor, ReportsErrors)
         {"stray #else", "a\n#else\nb", "test.fx(2) : #else without #if\n"},
         {"stray #endif", "a\n\n#endif\nb", "test.fx(3) : #endif without #if\n"},
         {"unbalanced #if", "#if 1\na\n", "test.fx(3) : #if on line 1 has no #endif\n"},
-        {"#if without integer", "#if X\na\n#endif", "test.fx(1) : #if evaluation failed: not an integer\n"},
+        {"#if on a float", "#if 1.5\na\n#endif", "test.fx(1) : #if evaluation failed: not an integer\n"},
         {"#if at the end of the text", "#if", "test.fx(1) : #if evaluation failed: not an integer\n"},
+        {"#if on an empty macro", "#define E\n#if E\n#endif", "test.fx(2) : #if evaluation failed: not an integer\n"},
+        {"#if with a stray parenthesis", "\n#if (1 + 2\n#endif", "test.fx(2) : #if evaluation failed: syntax error near '<eof>'\n"},
+        {"#if dividing by zero", "#if 1 / 0\n#endif", "test.fx(1) : #if evaluation failed: division by zero\n"},
+        {"#elif on a bad expression", "#if 0\n#elif 1 +\n#endif", "test.fx(2) : #elif evaluation failed: syntax error near '<eof>'\n"},
+        {"#ifdef without a name", "#ifdef\n#endif", "test.fx(1) : Syntax error: expected identifier near 'unknown'\n"},
+        {"defined without a name", "#if defined(1)\n#endif", "test.fx(1) : Syntax error: expected identifier near '1'\n"},
+        {"stray #elif", "#elif 1\n", "test.fx(1) : #elif without #if\n"},
+        {"#elif after #else", "#if 0\n#else\n#elif 1\n#endif", "test.fx(3) : #elif after #else\n"},
+        {"second #else", "#if 0\n#else\n#else\n#endif", "test.fx(3) : #else after #else\n"},
+        {"#include", "\n#include \"a.fxh\"\nx", "test.fx(2) : Unsupported preprocessor directive '#include'\n"},
+        {"#undef", "#define A 1\n#undef A\n", "test.fx(2) : Unsupported preprocessor directive '#undef'\n"},
         {"#define without name", "#define\nx", "test.fx(1) : Syntax error: expected identifier near 'unknown'\n"},
         {"#define of a number", "#define 1 2", "test.fx(1) : Syntax error: expected identifier near '1'\n"},
         {"missing comma", "#define F(a b) a", "test.fx(1) : Syntax error: expected ',' near 'b'\n"},
@@ -281,16 +318,16 @@ TEST(HLSLPreprocessor, EveryHeaderMacroExpands)
     std::set<std::string> words = Identifiers(o.text);
     for (const std::string& name : macros) EXPECT_EQ(words.count(name), 0u) << name;
     const char* expected[] = {
-        "x =(_c2.x)(p);",
-        "x =(_qa.x)(p);",
-        "x =(_qh.w)(p);",
-        "x =(_c12.xy)(p);",
-        "x =(sampler_fc_main)(p);",
-        "x =(tex2D)(p);",
-        "x =(3.14159265359)(p);",
-        "x =(tex2D(sampler_main,p).xyz);",
-        "x =(tex2D(sampler_blur1,p).xyz*_c5.x + _c5.y);",
-        "x =(dot(p,float3(0.32,0.49,0.29)));",
+        "x = (_c2.x)(p);",
+        "x = (_qa.x)(p);",
+        "x = (_qh.w)(p);",
+        "x = (_c12.xy)(p);",
+        "x = sampler_fc_main(p);",
+        "x = tex2D(p);",
+        "x = 3.14159265359(p);",
+        "x = (tex2D(sampler_main,p).xyz);",
+        "x = (tex2D(sampler_blur1,p).xyz*_c5.x + _c5.y);",
+        "x = (dot(p,float3(0.32,0.49,0.29)));",
     };
     for (const char* line : expected) EXPECT_NE(o.text.find(line), std::string::npos) << line;
 }
@@ -328,6 +365,11 @@ TEST(HLSLPreprocessor, AgreesWithGlslangOnMacroTexts)
         "#define ADD(a,b) ((a)+(b))\n    r.x = ADD(ADD(1, 2), ADD(p.x, 4));\n    r.y = 2;",
         "#define G(v) ((v) * 2)\n    r.x = G(p.x) /* comment */ + G( p.y ) // tail\n        + 1;",
         "#define A B\n#define B(x) ((x) + 1)\n    r.x = A(p.x);",
+        "#define LEVEL 2\n#if LEVEL > 1 && defined(LEVEL)\n    r = 1;\n#elif LEVEL\n    r = 2;\n#else\n    r = 3;\n#endif",
+        "#ifdef MISSING\n    r = 1;\n#endif\n#ifndef MISSING\n    r = 2;\n#endif",
+        "#define D(n) n\n    float D(v) = 2;\n    r.x = v;",
+        "#define half3 float3\n    half3 h = half3(1, 2, 3);\n    r.xyz = h;",
+        "#define SUM(a, b) \\\n    ((a) + \\\n     (b))\n    r.x = SUM(p.x, 2);",
     };
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "vx_glslang_oracle";
     std::filesystem::create_directories(dir);

@@ -33,12 +33,14 @@ HLSLFunction* Function(HLSLTree* tree, const char* name) { return tree->FindFunc
 
 TEST(HLSLTreeVisitor, DefaultsWalkEveryChildInOrder)
 {
-    auto p = parsertest::Parse("void f(float a, float b, bool c) { a = b; if (c) return; a = c ? a : 2.0; }\n");
+    auto p = parsertest::Parse("void f(float a, float b, bool c) { a = b; if (c) return; a = c ? a : 2.0;\n"
+                               "  float w[2] = {a, b}; for (a = 3.0; c; b) ; }\n");
     ASSERT_TRUE(p->ok) << p->printed;
     Recorder recorder;
     recorder.VisitRoot(p->tree->GetRoot());
-    // Assignment left then right; the conditional's false part before its true part.
-    EXPECT_EQ(recorder.seen, "a b c return a c 2 a ");
+    // Assignment left then right; the conditional's false part before its true part;
+    // every element of an initialiser list; a for initialiser without a type.
+    EXPECT_EQ(recorder.seen, "a b c return a c 2 a a b a 3 c b ");
 }
 
 TEST(HLSLTreeVisitor, NeedsFunctionCountsCallsInVisibleStatements)

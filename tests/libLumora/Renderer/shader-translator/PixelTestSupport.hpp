@@ -1,12 +1,15 @@
 // Renders a generated fragment program over the whole window into a float framebuffer
-// (RGBA32F, 4x4 pixels) with the renderer's composite vertex shader, and reads the
-// values back. Also makes mipmapped textures whose levels hold known values.
+// (RGBA32F, 4x4 pixels) with the renderer's warp or composite vertex shader, and reads the
+// values back. Also makes mipmapped textures whose levels hold known values, and reads
+// the pixel and uniform lines that corpus programs carry.
 #pragma once
 
 #include "TranslatorTestSupport.hpp"
 
 #include <array>
 #include <cmath>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "support/GlContext.hpp"
@@ -74,12 +77,13 @@ public:
         glActiveTexture(GL_TEXTURE0);
     }
 
-    // Draws with the program built from glsl; empty on a build failure (reported).
+    // Draws with the program built from glsl and the warp or composite vertex shader (the
+    // warp one with an identity transformation); empty on a build failure (reported).
     std::vector<Pixel> Render(Version version, const std::string& glsl,
-                              const std::function<void(GLuint)>& setUniforms = nullptr)
+                              const std::function<void(GLuint)>& setUniforms = nullptr, bool warp = false)
     {
         std::string log;
-        GLuint program = lumora::test::buildProgram(PresetVertexShader(version, false).c_str(), glsl.c_str(), &log);
+        GLuint program = lumora::test::buildProgram(PresetVertexShader(version, warp).c_str(), glsl.c_str(), &log);
         if (program == 0) {
             ADD_FAILURE() << log << glsl;
             return {};
@@ -95,6 +99,10 @@ public:
             glEnableVertexAttribArray(static_cast<GLuint>(location));
             glVertexAttribPointer(static_cast<GLuint>(location), sizes[i], GL_FLOAT, GL_FALSE, 10 * sizeof(float),
                                   reinterpret_cast<const void*>(offsets[i] * sizeof(float)));
+        }
+        if (warp) {
+            const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+            glUniformMatrix4fv(glGetUniformLocation(program, "vertex_transformation"), 1, GL_FALSE, identity);
         }
         if (setUniforms) setUniforms(program);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
@@ -130,6 +138,104 @@ inline bool Near(const Pixel& a, const Pixel& b, float tolerance = 1e-5f)
     for (int i = 0; i < 4; ++i)
         if (!(std::fabs(a[i] - b[i]) <= tolerance)) return false;
     return true;
+}
+
+// What a corpus program says about its own output, in comment lines of its text:
+//   // pixel X Y: R G B A       texel (X, Y) holds these values
+//   // uniform NAME: V0 V1 ...  the uniform's value; a matrix row by row as HLSL writes it,
+//                               a sampler its texture unit
+//   // tolerance: T             how far each value may be off (transcendental functions)
+struct CorpusPixel {
+    int x = 0, y = 0;
+    Pixel value{};
+};
+struct CorpusUniform {
+    std::string name;
+    std::vector<float> values;
+};
+struct CorpusExpectations {
+    std::vector<CorpusPixel> pixels;
+    std::vector<CorpusUniform> uniforms;
+    float tolerance = 0; // 0: the test's own
+};
+
+inline CorpusExpectations ReadExpectations(const std::string& source)
+{
+    CorpusExpectations expectations;
+    std::istringstream lines(source);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::istringstream head(line.substr(0, colon));
+        std::istringstream values(line.substr(colon + 1));
+        std::string slashes, kind;
+        head >> slashes >> kind;
+        if (slashes != "//") continue;
+        if (kind == "pixel") {
+            CorpusPixel pixel;
+            head >> pixel.x >> pixel.y;
+            for (float& v : pixel.value) values >> v;
+            EXPECT_FALSE(values.fail()) << "malformed line: " << line;
+            expectations.pixels.push_back(pixel);
+        } else if (kind == "tolerance") {
+            values >> expectations.tolerance;
+        } else if (kind == "uniform") {
+            CorpusUniform uniform;
+            head >> uniform.name;
+            for (float v; values >> v;) uniform.values.push_back(v);
+            expectations.uniforms.push_back(uniform);
+        }
+    }
+    return expectations;
+}
+
+// Sets the uniforms by their GL types; one the program does not use is passed over.
+inline void SetCorpusUniforms(GLuint program, const std::vector<CorpusUniform>& uniforms)
+{
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    for (const CorpusUniform& uniform : uniforms) {
+        GLint location = glGetUniformLocation(program, uniform.name.c_str());
+        if (location < 0) continue;
+        GLenum type = 0;
+        for (GLint i = 0; i < count; ++i) {
+            char name[256];
+            GLint size = 0;
+            GLenum t = 0;
+            glGetActiveUniform(program, static_cast<GLuint>(i), sizeof(name), nullptr, &size, &t, name);
+            if (uniform.name == name) type = t;
+        }
+        const float* v = uniform.values.data();
+        const size_t n = uniform.values.size();
+        auto need = [&](size_t k) {
+            EXPECT_EQ(n, k) << uniform.name;
+            return n == k;
+        };
+        switch (type) {
+        case GL_FLOAT: if (need(1)) glUniform1fv(location, 1, v); break;
+        case GL_FLOAT_VEC2: if (need(2)) glUniform2fv(location, 1, v); break;
+        case GL_FLOAT_VEC3: if (need(3)) glUniform3fv(location, 1, v); break;
+        case GL_FLOAT_VEC4: if (need(4)) glUniform4fv(location, 1, v); break;
+        // GL's matCxR holds the HLSL RxC matrix; GL_TRUE takes the values row by row.
+        case GL_FLOAT_MAT2: if (need(4)) glUniformMatrix2fv(location, 1, GL_TRUE, v); break;
+        case GL_FLOAT_MAT3: if (need(9)) glUniformMatrix3fv(location, 1, GL_TRUE, v); break;
+        case GL_FLOAT_MAT4: if (need(16)) glUniformMatrix4fv(location, 1, GL_TRUE, v); break;
+        case GL_FLOAT_MAT3x4: if (need(12)) glUniformMatrix3x4fv(location, 1, GL_TRUE, v); break;
+        case GL_FLOAT_MAT4x3: if (need(12)) glUniformMatrix4x3fv(location, 1, GL_TRUE, v); break;
+        case GL_FLOAT_MAT2x3: if (need(6)) glUniformMatrix2x3fv(location, 1, GL_TRUE, v); break;
+        case GL_FLOAT_MAT3x2: if (need(6)) glUniformMatrix3x2fv(location, 1, GL_TRUE, v); break;
+        case GL_FLOAT_MAT2x4: if (need(8)) glUniformMatrix2x4fv(location, 1, GL_TRUE, v); break;
+        case GL_FLOAT_MAT4x2: if (need(8)) glUniformMatrix4x2fv(location, 1, GL_TRUE, v); break;
+        case GL_INT:
+        case GL_BOOL:
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_3D:
+            if (need(1)) glUniform1i(location, static_cast<GLint>(v[0]));
+            break;
+        default: ADD_FAILURE() << uniform.name << ": no setter for GL type " << type; break;
+        }
+    }
 }
 
 } // namespace translatortest

@@ -4,17 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "Renderer/shader-translator/GLSLGenerator.hpp"
 #include "Renderer/shader-translator/HLSLParser.hpp"
@@ -77,49 +80,33 @@ using corpus::ReadFile;
 
 inline std::string DataPath(const std::string& relative) { return std::string(LUMORA_TEST_DATA) + "/" + relative; }
 
-// A preset body prepared as the renderer prepares it: wrapped into the PS entry, the
-// header and defines put in front, preprocessed, the body's own sampler and texsize
-// declarations replaced by declarations of every texture it can name.
+// The preprocessor's result for text; false (reported) when it fails.
+inline bool Preprocess(const std::string& text, std::string& out)
+{
+    Vx::Allocator allocator;
+    Vx::HLSLTree tree(&allocator);
+    Vx::HLSLParser parser(&allocator, &tree);
+    testing::internal::CaptureStdout();
+    bool ok = parser.ApplyPreprocessor("body.fx", text.c_str(), text.size(), out);
+    std::string printed = testing::internal::GetCapturedStdout();
+    if (!ok) ADD_FAILURE() << "preprocessing failed: " << printed;
+    return ok;
+}
+
+// A preset body prepared as the renderer prepares it (with its own functions): wrapped
+// into the PS entry, the header and defines put in front, preprocessed, the body's own
+// sampler and texsize declarations replaced by declarations of every texture it can name.
 inline bool PrepareShaderBody(const std::string& body, bool warp, std::string& out)
 {
-    std::string program;
-    if (!corpus::WrapPresetBody(body, warp, program)) return false;
-
-    std::set<std::string> samplers = {"main",     "fc_main",       "pc_main",  "fw_main",  "pw_main",
-                                      "noise_lq", "noise_lq_lite", "noise_mq", "noise_hq", "noisevol_lq",
-                                      "noisevol_hq", "blur1",      "blur2",    "blur3"};
-    for (size_t at = program.find("sampler_"); at != std::string::npos; at = program.find("sampler_", at + 8)) {
-        size_t end = program.find_first_of("\n\r ),;", at + 8);
-        if (end == std::string::npos) continue;
-        samplers.insert(program.substr(at + 8, end - at - 8));
-    }
-
-    std::string full = ReadFile(DataPath("shader-translator/preset_header.hlsl")) + program;
+    const PresentShaderType type = warp ? PresentWarpShader : PresentCompositeShader;
+    std::string program = body;
+    if (!PresetShaderSource::WrapBody(type, program)) return false;
+    std::string full = ReadFile(DataPath("shader-translator/preset_header.hlsl")) + PresetShaderSource::Defines(type) + program;
     std::string preprocessed;
-    {
-        Vx::Allocator allocator;
-        Vx::HLSLTree tree(&allocator);
-        Vx::HLSLParser parser(&allocator, &tree);
-        testing::internal::CaptureStdout();
-        bool ok = parser.ApplyPreprocessor("body.fx", full.c_str(), full.size(), preprocessed);
-        std::string printed = testing::internal::GetCapturedStdout();
-        if (!ok) {
-            ADD_FAILURE() << "preprocessing failed: " << printed;
-            return false;
-        }
-    }
-    for (const char* pattern : {"sampler(2D|3D|)(\\s+|\\().*", "float4\\s+texsize_.*"}) {
-        std::smatch match;
-        while (std::regex_search(preprocessed, match, std::regex(pattern)))
-            preprocessed.erase(static_cast<size_t>(match.position(0)), static_cast<size_t>(match.length(0)));
-    }
-    std::string declarations;
-    for (const std::string& name : samplers) {
-        bool volume = name.rfind("noisevol", 0) == 0;
-        declarations += std::string("uniform ") + (volume ? "sampler3D" : "sampler2D") + " sampler_" + name + ";\n";
-    }
-    for (const std::string& name : samplers) declarations += "uniform float4 texsize_" + name + ";\n";
-    out = declarations + preprocessed;
+    if (!Preprocess(full, preprocessed)) return false;
+    PresetShaderSource::EraseSamplerDeclarations(preprocessed);
+    PresetShaderSource::EraseTexsizeDeclarations(preprocessed);
+    out = PresetShaderSource::UniformDeclarations(corpus::PresetSamplers(program)) + preprocessed;
     return true;
 }
 
@@ -172,6 +159,61 @@ inline std::string PresetVertexShader(Version version, bool warp)
                 "}\n";
     }
     return text;
+}
+
+// One program of the translator corpus: a focused program (corpus/) or a preset body
+// (presets/) prepared as the renderer prepares it, preprocessed and ready to parse.
+struct CorpusProgram {
+    std::string file;   // name in its folder
+    std::string source; // the file as written
+    std::string hlsl;   // ready to parse
+    bool warp;          // a warp body (file name starting "warp"); else composite
+};
+
+inline std::vector<std::string> ListHlsl(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".hlsl") == 0) names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+inline std::vector<CorpusProgram> LoadCorpus()
+{
+    std::vector<CorpusProgram> corpus;
+    std::string focused = DataPath("shader-translator/corpus");
+    for (const std::string& name : ListHlsl(focused)) {
+        CorpusProgram program{name, ReadFile(focused + "/" + name), "", false};
+        EXPECT_TRUE(Preprocess(program.source, program.hlsl)) << name;
+        corpus.push_back(program);
+    }
+    std::string presets = DataPath("shader-translator/presets");
+    for (const std::string& name : ListHlsl(presets)) {
+        CorpusProgram program{name, ReadFile(presets + "/" + name), "", name.rfind("warp", 0) == 0};
+        EXPECT_TRUE(PrepareShaderBody(program.source, program.warp, program.hlsl)) << name;
+        corpus.push_back(program);
+    }
+    return corpus;
+}
+
+// Whether tests/data/shader-translator/expected_failures.txt lists file for version.
+inline bool ExpectedToFail(Version version, const std::string& file)
+{
+    std::istringstream lines(ReadFile(DataPath("shader-translator/expected_failures.txt")));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string v, f;
+        words >> v >> f;
+        if (v == VersionName(version) && f == file) return true;
+    }
+    return false;
 }
 
 // glslangValidator in GLSL mode on one stage; the log in *log.
