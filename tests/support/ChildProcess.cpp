@@ -120,7 +120,8 @@ ChildProcess::Environment sanitizerEnvironment()
 {
     const std::string exit = ":exitcode=" + std::to_string(kSanitizerStatus);
     ChildProcess::Environment env;
-    env["ASAN_OPTIONS"] = "detect_leaks=1:abort_on_error=0" + exit;
+    // intercept_tls_get_addr=0 for the same reason as the suite's own options (tests/CMakeLists.txt).
+    env["ASAN_OPTIONS"] = "detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0" + exit;
     env["LSAN_OPTIONS"] = "suppressions=" LUMORA_SOURCE_DIR "/tests/sanitizers/lsan.supp:print_suppressions=0" + exit;
     env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1" + exit;
     return env;
