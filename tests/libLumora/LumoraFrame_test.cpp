@@ -363,7 +363,12 @@ TEST_F(EngineFrame, FolderWithBrokenPresetsKeepsThePicture)
         for (const EngineProbe::Failed& f : engine.failed) {
             EXPECT_EQ(f.message, "fake error");
             EXPECT_NE(engine.getPresetName(f.index).find('b'), std::string::npos) << f.index;
+            // The report names the file and why it could not be made.
+            EXPECT_NE(errors.find("Could not switch to current preset: " + engine.getPresetURL(f.index)),
+                      std::string::npos)
+                << engine.getPresetURL(f.index);
         }
+        EXPECT_NE(errors.find("problem allocating target preset: "), std::string::npos) << errors;
         for (const EngineProbe::Switched& sw : engine.switched)
             EXPECT_EQ(engine.getPresetName(static_cast<unsigned>(sw.index)).find('b'), std::string::npos);
         EXPECT_EQ(glErrors(), "");
