@@ -26,14 +26,21 @@ struct Case {
 
 class PresetReaderTest : public PresetTest {
 protected:
+    // Checks the result codes of `text`, then reads it into a preset and renders one frame.
+    SwirlixPreset& readAndRender(const std::string& text, const std::vector<int>& codes)
+    {
+        SwirlixPreset& scratch = read("");
+        EXPECT_EQ(readCodes(scratch, text), codes);
+        SwirlixPreset& preset = read(text);
+        renderFrame(preset, 0);
+        return preset;
+    }
+
     void check(const std::vector<Case>& cases)
     {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
-            SwirlixPreset& scratch = read("");
-            EXPECT_EQ(readCodes(scratch, c.text), c.codes);
-            SwirlixPreset& preset = read(c.text);
-            renderFrame(preset, 0);
+            SwirlixPreset& preset = readAndRender(c.text, c.codes);
             for (const auto& [name, expected] : c.values)
                 EXPECT_FLOAT_EQ(value(preset, name), expected) << name;
         }
@@ -162,10 +169,7 @@ TEST_F(PresetReaderTest, EveryEquationKindLendsItsModeToTheNextLine)
     };
     for (const ObjectCase& c : cases) {
         SCOPED_TRACE(c.what);
-        SwirlixPreset& scratch = read("");
-        EXPECT_EQ(readCodes(scratch, c.text), c.codes);
-        SwirlixPreset& p = read(c.text);
-        renderFrame(p, 0);
+        SwirlixPreset& p = readAndRender(c.text, c.codes);
         std::ostringstream fields;
         for (CustomWave* w : p.customWaves)
             fields << "wave " << w->id << ": " << w->per_point_eqn_tree.size() << " per-point";
