@@ -109,14 +109,18 @@ bool timeFrames(int gx, int gy, double* ours, double* byHand)
         std::printf("evaluateFrame and the hand-written frame disagree at %dx%d\n", gx, gy);
         return false;
     }
-    *ours = bench::secondsPerCall([&] {
-        scene.preset->evaluateFrame();
-        bench::keep(scene.outputs->sy_mesh[gx - 1]);
-    });
-    *byHand = bench::secondsPerCall([&] {
-        frameByHand(*scene.outputs, scene.preset->presetInputs());
-        bench::keep(scene.outputs->sy_mesh[gx - 1]);
-    });
+    // The two alternate, so a change in the machine's load hits both; the best round of each counts.
+    *ours = *byHand = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        *ours = std::min(*ours, bench::secondsPerCall([&] {
+            scene.preset->evaluateFrame();
+            bench::keep(scene.outputs->sy_mesh[gx - 1]);
+        }, 0.05, 3));
+        *byHand = std::min(*byHand, bench::secondsPerCall([&] {
+            frameByHand(*scene.outputs, scene.preset->presetInputs());
+            bench::keep(scene.outputs->sy_mesh[gx - 1]);
+        }, 0.05, 3));
+    }
     return true;
 }
 

@@ -218,8 +218,12 @@ TEST_F(FrontEndEvents, FrontEndKeys)
     const bool fps = app->view().showfps;
     key(SDLK_i); // i alone: the engine's fps display
     EXPECT_NE(app->view().showfps, fps);
-    key(SDLK_i, KMOD_LCTRL); // one capture device: nothing to toggle
+    // No capture device was opened: the next input is generated audio, never a device
+    // without a name; the fps display stays.
+    key(SDLK_i, KMOD_LCTRL);
     EXPECT_NE(app->view().showfps, fps);
+    EXPECT_TRUE(app->fakeAudio);
+    EXPECT_EQ(app->view().m_toastMessage, "No audio capture devices found: using simulated audio");
 }
 
 TEST_F(FrontEndEvents, RenderToTextureShowsTheQuadInTheMiddle)

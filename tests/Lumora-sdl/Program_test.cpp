@@ -102,6 +102,7 @@ TEST_F(ProgramTest, WithoutAudioRunsOnGeneratedAudio)
     writeConfig();
     expectNormalQuit(runFor(environment("no-such-driver"), 3s));
     EXPECT_NE(output.find("WIDTH = 320\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("fps: 30\n"), std::string::npos) << output;
     EXPECT_NE(errors.find("simulated audio"), std::string::npos) << errors;
 }
 

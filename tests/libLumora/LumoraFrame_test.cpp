@@ -363,7 +363,12 @@ TEST_F(EngineFrame, FolderWithBrokenPresetsKeepsThePicture)
         for (const EngineProbe::Failed& f : engine.failed) {
             EXPECT_EQ(f.message, "fake error");
             EXPECT_NE(engine.getPresetName(f.index).find('b'), std::string::npos) << f.index;
+            // The report names the file and why it could not be made.
+            EXPECT_NE(errors.find("Could not switch to current preset: " + engine.getPresetURL(f.index)),
+                      std::string::npos)
+                << engine.getPresetURL(f.index);
         }
+        EXPECT_NE(errors.find("problem allocating target preset: "), std::string::npos) << errors;
         for (const EngineProbe::Switched& sw : engine.switched)
             EXPECT_EQ(engine.getPresetName(static_cast<unsigned>(sw.index)).find('b'), std::string::npos);
         EXPECT_EQ(glErrors(), "");
@@ -381,17 +386,22 @@ TEST_F(EngineFrame, ShippedPresetsPlayWithTransitions)
     s.smoothPresetDuration = 1;
     EngineProbe engine(s, 0);
     ASSERT_GE(engine.getPlaylistSize(), 3u);
+    // Until every preset has been switched to: the ones with shaders must keep them.
+    testing::internal::CaptureStderr();
     int blackFrames = 0;
-    for (int frame = 0; frame < 60; ++frame) {
+    for (int frame = 0; frame < 2000 && engine.switched.size() <= engine.getPlaylistSize(); ++frame) {
         clock.advanceMs(250);
         engine.renderFrame();
         if (!pictureShows(gl()))
             ++blackFrames;
     }
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(blackFrames, 0);
     EXPECT_TRUE(engine.failed.empty());
-    EXPECT_GE(engine.switched.size(), 5u);
+    EXPECT_GT(engine.switched.size(), engine.getPlaylistSize());
     for (const EngineProbe::Switched& sw : engine.switched)
         EXPECT_FALSE(sw.hardCut);
+    EXPECT_EQ(err.find("problem setting pipeline"), std::string::npos) << err;
+    EXPECT_EQ(err.find("HLSL(step"), std::string::npos) << err;
     EXPECT_EQ(glErrors(), "");
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 using namespace lumora::test;
 
@@ -25,14 +26,21 @@ struct Case {
 
 class PresetReaderTest : public PresetTest {
 protected:
+    // Checks the result codes of `text`, then reads it into a preset and renders one frame.
+    SwirlixPreset& readAndRender(const std::string& text, const std::vector<int>& codes)
+    {
+        SwirlixPreset& scratch = read("");
+        EXPECT_EQ(readCodes(scratch, text), codes);
+        SwirlixPreset& preset = read(text);
+        renderFrame(preset, 0);
+        return preset;
+    }
+
     void check(const std::vector<Case>& cases)
     {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
-            SwirlixPreset& scratch = read("");
-            EXPECT_EQ(readCodes(scratch, c.text), c.codes);
-            SwirlixPreset& preset = read(c.text);
-            renderFrame(preset, 0);
+            SwirlixPreset& preset = readAndRender(c.text, c.codes);
             for (const auto& [name, expected] : c.values)
                 EXPECT_FLOAT_EQ(value(preset, name), expected) << name;
         }
@@ -132,6 +140,44 @@ TEST_F(PresetReaderTest, WaveAndShapeStatements)
         {"a huge wave number does not overflow", "wave_99999999999999999999_per_frame1=t1=1;\n", {F}, {}},
         {"a huge shape number does not overflow", "shapecode_123456789012345678901_sides=4\n", {F}, {}},
     });
+}
+
+// An unfinished equation of each remaining kind, then a line without a known prefix: the
+// line is read in the kind's line mode.
+TEST_F(PresetReaderTest, EveryEquationKindLendsItsModeToTheNextLine)
+{
+    check({
+        {"per-frame-init: the key is dropped", "per_frame_init_1=zoom=2\nk=rot=0.3\n", {S, S, F},
+         {{"zoom", 2.0f}, {"rot", 0.3f}}},
+        {"wave init: the next line is a value statement", "wave_0_init1=t1=5\nzoom=2\n", {S, S, F},
+         {{"zoom", 2.0f}}},
+        {"wave per-point: a refused target ends the reading", "wave_0_per_point1=x=0.5\n5x=1\nzoom=2\n",
+         {S, F}, {{"zoom", 1.0f}}},
+    });
+
+    struct ObjectCase {
+        const char* what;
+        std::string text;
+        std::vector<int> codes;
+        std::string expected; // fields after one frame
+    } cases[] = {
+        {"wave per-point: the key is the target", "wave_0_per_point1=x=0.5\ny=0.25\n", {S, S, F},
+         "wave 0: 2 per-point"},
+        {"shape per-frame: the key is dropped", "shape_0_per_frame1=x=0.25\nk=y=0.75\n", {S, S, F},
+         "shape 0: 2 per-frame, x 0.25 y 0.75 t1 0 t2 0"},
+        {"shape init: the key is dropped", "shape_0_init1=t1=5\nk=t2=3\n", {S, S, F}, "shape 0: 0 per-frame, x 0.5 y 0.5 t1 5 t2 3"},
+    };
+    for (const ObjectCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SwirlixPreset& p = readAndRender(c.text, c.codes);
+        std::ostringstream fields;
+        for (CustomWave* w : p.customWaves)
+            fields << "wave " << w->id << ": " << w->per_point_eqn_tree.size() << " per-point";
+        for (CustomShape* sh : p.customShapes)
+            fields << "shape " << sh->id << ": " << sh->per_frame_eqn_tree.size() << " per-frame, x " << sh->x
+                   << " y " << sh->y << " t1 " << sh->t1 << " t2 " << sh->t2;
+        EXPECT_EQ(fields.str(), c.expected);
+    }
 }
 
 TEST_F(PresetReaderTest, WavesAndShapesExistFromTheirFirstStatement)

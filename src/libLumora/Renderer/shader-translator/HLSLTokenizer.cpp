@@ -1,9 +1,12 @@
 // HLSL tokenizer: white space, comments, #line and #pragma, numbers, operators, words.
 #include "Renderer/shader-translator/HLSLTokenizer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace Vx {
 
@@ -26,6 +29,62 @@ const char* const _reservedWords[] = {
 };
 const int kNumReservedWords = sizeof(_reservedWords) / sizeof(_reservedWords[0]);
 static_assert(kNumReservedWords == HLSLToken_LessEqual - 256, "one token per reserved word");
+
+// Every word of a shader is looked up, so the words sit in an open-addressed hash table
+// (a scan over all of them took about a fifth of a translation).
+class ReservedWordTable {
+public:
+    ReservedWordTable()
+    {
+        std::fill(std::begin(slots_), std::end(slots_), static_cast<short>(-1));
+        for (int i = 0; i < kNumReservedWords; ++i) {
+            const std::size_t length = std::strlen(_reservedWords[i]);
+            std::size_t slot = Hash(_reservedWords[i], length) & kMask;
+            while (slots_[slot] >= 0 && std::strcmp(_reservedWords[slots_[slot]], _reservedWords[i]) != 0)
+                slot = (slot + 1) & kMask;
+            if (slots_[slot] < 0) // a repeated word keeps its first index
+                slots_[slot] = static_cast<short>(i);
+        }
+    }
+
+    // Index of the word in _reservedWords, or -1.
+    int Find(const char* word, std::size_t length) const
+    {
+        for (std::size_t slot = Hash(word, length) & kMask;; slot = (slot + 1) & kMask) {
+            const int i = slots_[slot];
+            if (i < 0)
+                return -1;
+            if (std::strncmp(_reservedWords[i], word, length) == 0 && _reservedWords[i][length] == '\0')
+                return i;
+        }
+    }
+
+private:
+    static constexpr std::size_t kSlots = 512; // a power of two, under a quarter full
+    static constexpr std::size_t kMask = kSlots - 1;
+    static_assert(kNumReservedWords * 4 <= static_cast<int>(kSlots), "table stays sparse");
+
+    static std::size_t Hash(const char* word, std::size_t length)
+    {
+        std::uint32_t h = 2166136261u; // FNV-1a
+        for (std::size_t k = 0; k < length; ++k)
+            h = (h ^ static_cast<unsigned char>(word[k])) * 16777619u;
+        return h;
+    }
+
+    short slots_[kSlots];
+};
+
+const ReservedWordTable& ReservedWords()
+{
+    static const ReservedWordTable table;
+    return table;
+}
+
+int ReservedWordIndex(const char* word, std::size_t length)
+{
+    return ReservedWords().Find(word, length);
+}
 
 bool GetIsSymbol(char c)
 {
@@ -348,13 +407,8 @@ void HLSLTokenizer::ScanWord()
     std::memcpy(m_identifier, start, length);
     m_identifier[length] = '\0';
     m_buffer = p;
-    for (int i = 0; i < kNumReservedWords; ++i) {
-        if (std::strcmp(_reservedWords[i], m_identifier) == 0) {
-            m_token = 256 + i;
-            return;
-        }
-    }
-    m_token = HLSLToken_Identifier;
+    const int word = ReservedWordIndex(m_identifier, length);
+    m_token = word >= 0 ? 256 + word : HLSLToken_Identifier;
 }
 
 void HLSLTokenizer::Error(const char* format, ...)

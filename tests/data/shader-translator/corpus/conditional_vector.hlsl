@@ -1,8 +1,9 @@
 // A vector condition selects component by component: scalar or int branches take the
 // condition's size, a float vector condition means "component != 0", int branches stay
-// int; and swizzles of a bool scalar or vector.
+// int; swizzles of a bool scalar or vector, and any/all over bool vectors.
 // pixel 0 0: 1 2 -1 7
 // pixel 1 0: 1.5 7 0 1
+// pixel 2 0: 1 0 0 1
 // pixel 3 0: 1.5 7 1 1
 void PS(float2 uv : TEXCOORD0, out float4 o : COLOR)
 {
@@ -15,5 +16,6 @@ void PS(float2 uv : TEXCOORD0, out float4 o : COLOR)
     bool2 bb = b.xx;
     bool3 bv = (c > 0.3).zzx;
     if (uv.x < 0.25) o = float4(a.z, w.y, z.x, k.z);
+    else if (uv.x > 0.5 && uv.x < 0.75) o = float4(all(bv), all(c > 0.55), any(!bb), all(bb));
     else o = float4(z.y, k.x, bb.y, bv.x);
 }

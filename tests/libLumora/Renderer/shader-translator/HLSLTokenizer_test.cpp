@@ -204,6 +204,12 @@ TEST(HLSLTokenizer, EveryReservedWordRoundTrips)
         t.Next();
         EXPECT_EQ(t.GetToken(), HLSLToken_EndOfStream);
     }
+    // Words next to reserved ones stay names: a longer or shorter spelling, another case.
+    for (const char* near : {"floats", "floa", "Float", "float5", "half4x5", "i", "ino", "inout_", "passes"}) {
+        SCOPED_TRACE(near);
+        HLSLTokenizer t("t.fx", near, std::strlen(near));
+        EXPECT_EQ(t.GetToken(), HLSLToken_Identifier);
+    }
     EXPECT_EQ(HLSLToken_LessEqual, 359);
     EXPECT_EQ(HLSLToken_EndOfStream, 375);
     char name[HLSLTokenizer::s_maxIdentifier];
