@@ -3,6 +3,11 @@
 
 #include <algorithm>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 FrameWriter::FrameWriter(std::size_t threads, std::size_t capacity)
     : threadCount_(std::max<std::size_t>(threads, 1)), capacity_(std::max<std::size_t>(capacity, 1))
 {
@@ -46,6 +51,13 @@ std::size_t FrameWriter::pending()
 
 void FrameWriter::run()
 {
+#if defined(__linux__)
+    // Lowest priority, for this thread alone (Linux's nice value is per thread): the
+    // renderer's threads use every core, and a frame written a little later costs
+    // nothing while a frame rendered later is a slower frame loop. A full queue still
+    // holds the loop back, so the writers cannot be starved for long.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+#endif
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         notEmpty_.wait(lock, [this] { return exit_ || !queue_.empty(); });

@@ -16,8 +16,9 @@ class FrameWriter {
 public:
     using Job = std::function<void()>;
 
-    // `threads` writers (at least 1), started on the first push; at most `capacity` jobs
-    // (at least 1) wait in the queue besides those being run.
+    // `threads` writers (at least 1), started on the first push and run at the lowest
+    // scheduling priority; at most `capacity` jobs (at least 1) wait in the queue
+    // besides those being run.
     explicit FrameWriter(std::size_t threads = 2, std::size_t capacity = 6);
     // Runs every job still queued, then joins the writers.
     ~FrameWriter();

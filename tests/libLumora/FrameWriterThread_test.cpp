@@ -1,5 +1,5 @@
 // The recorder's writer pool: bounded queue, drain, every job run before destruction,
-// and a soak for TSan.
+// the writers' priority, and a soak for TSan.
 #include "FrameWriter.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,11 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -61,6 +66,21 @@ TEST(FrameWriterThread, NoThreadsUntilTheFirstJob)
     writer.drain();
     EXPECT_EQ(writer.pending(), 0u);
 }
+
+#if defined(__linux__)
+TEST(FrameWriterThread, WritersRunAtTheLowestPriorityAndThePusherKeepsItsOwn)
+{
+    const int before = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    std::atomic<int> writerNice{-100};
+    {
+        FrameWriter writer(2, 2);
+        writer.push([&] { writerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); });
+        writer.drain();
+    }
+    EXPECT_EQ(writerNice, 19);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), before);
+}
+#endif
 
 TEST(FrameWriterThread, BuffersAreReusedOnlyAtTheirSize)
 {
