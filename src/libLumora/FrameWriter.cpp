@@ -67,7 +67,7 @@ void FrameWriter::run()
         queue_.pop_front();
         ++running_;
         lock.unlock();
-        notFull_.notify_one();
+        notFull_.notify_all(); // a pusher and a taker of a buffer may both wait
         job();
         job = nullptr; // release what the job holds before reporting it done
         lock.lock();
@@ -79,7 +79,8 @@ void FrameWriter::run()
 std::unique_ptr<char[]> FrameWriter::takeBuffer(std::size_t bytes)
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        notFull_.wait(lock, [this] { return queue_.size() < capacity_; });
         if (bytes == spareBytes_ && !spare_.empty()) {
             std::unique_ptr<char[]> buffer = std::move(spare_.back());
             spare_.pop_back();

@@ -34,7 +34,9 @@ public:
 
     // A buffer of `bytes` bytes for a frame's pixels: one a finished job handed back when
     // it has that size (a new frame then costs no allocation and no page faults), else a
-    // new one. Any thread may call it.
+    // new one. Blocks, like push, while `capacity` jobs are waiting: a frame is filled
+    // only when its job has room, so no more than capacity + threads frames are held.
+    // Any thread may call it.
     std::unique_ptr<char[]> takeBuffer(std::size_t bytes);
     // Keeps a buffer of `bytes` bytes for takeBuffer; no more are kept than can be in
     // use at once (the queue and the writers).

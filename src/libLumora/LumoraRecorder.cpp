@@ -20,7 +20,7 @@
 namespace {
 
 // Writer threads and queued frames: enough to ride out a slow write, and a bound on
-// memory (frames waiting at 1280 x 720: 2.7 MB each).
+// memory (frames held at 1280 x 720: 3.7 MB each, as read back).
 constexpr std::size_t kWriterThreads = 2;
 constexpr std::size_t kQueuedFrames = 6;
 
@@ -113,7 +113,7 @@ void Lumora::writeToFile()
     // copies fastest; the writer packs it into triples as it writes the file.
     const std::size_t pixelCount = std::size_t(w) * std::size_t(h);
     const std::size_t bytes = pixelCount * 4;
-    char* pixels = _frameWriter->takeBuffer(bytes).release();
+    char* pixels = _frameWriter->takeBuffer(bytes).release(); // waits while the queue is full
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1); // rows without padding, whatever the width
