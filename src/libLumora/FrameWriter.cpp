@@ -3,6 +3,11 @@
 
 #include <algorithm>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 FrameWriter::FrameWriter(std::size_t threads, std::size_t capacity)
     : threadCount_(std::max<std::size_t>(threads, 1)), capacity_(std::max<std::size_t>(capacity, 1))
 {
@@ -46,6 +51,13 @@ std::size_t FrameWriter::pending()
 
 void FrameWriter::run()
 {
+#if defined(__linux__)
+    // Lowest priority, for this thread alone (Linux's nice value is per thread): the
+    // renderer's threads use every core, and a frame written a little later costs
+    // nothing while a frame rendered later is a slower frame loop. A full queue still
+    // holds the loop back, so the writers cannot be starved for long.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+#endif
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         notEmpty_.wait(lock, [this] { return exit_ || !queue_.empty(); });
@@ -55,7 +67,7 @@ void FrameWriter::run()
         queue_.pop_front();
         ++running_;
         lock.unlock();
-        notFull_.notify_one();
+        notFull_.notify_all(); // a pusher and a taker of a buffer may both wait
         job();
         job = nullptr; // release what the job holds before reporting it done
         lock.lock();
@@ -67,7 +79,8 @@ void FrameWriter::run()
 std::unique_ptr<char[]> FrameWriter::takeBuffer(std::size_t bytes)
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        notFull_.wait(lock, [this] { return queue_.size() < capacity_; });
         if (bytes == spareBytes_ && !spare_.empty()) {
             std::unique_ptr<char[]> buffer = std::move(spare_.back());
             spare_.pop_back();

@@ -16,8 +16,9 @@ class FrameWriter {
 public:
     using Job = std::function<void()>;
 
-    // `threads` writers (at least 1), started on the first push; at most `capacity` jobs
-    // (at least 1) wait in the queue besides those being run.
+    // `threads` writers (at least 1), started on the first push and run at the lowest
+    // scheduling priority; at most `capacity` jobs (at least 1) wait in the queue
+    // besides those being run.
     explicit FrameWriter(std::size_t threads = 2, std::size_t capacity = 6);
     // Runs every job still queued, then joins the writers.
     ~FrameWriter();
@@ -33,7 +34,9 @@ public:
 
     // A buffer of `bytes` bytes for a frame's pixels: one a finished job handed back when
     // it has that size (a new frame then costs no allocation and no page faults), else a
-    // new one. Any thread may call it.
+    // new one. Blocks, like push, while `capacity` jobs are waiting: a frame is filled
+    // only when its job has room, so no more than capacity + threads frames are held.
+    // Any thread may call it.
     std::unique_ptr<char[]> takeBuffer(std::size_t bytes);
     // Keeps a buffer of `bytes` bytes for takeBuffer; no more are kept than can be in
     // use at once (the queue and the writers).

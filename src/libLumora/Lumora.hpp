@@ -278,7 +278,8 @@ public:
     // Records the frame in the back buffer (called after pass 2 while recording).
     void writeToFile();
     std::string getTimeString();
-    // The writer thread's body: writes one TGA image and frees pixels.
+    // The writer thread's body: writes one TGA image and frees pixels (width * height
+    // blue, green, red, alpha quadruples as read back, rows bottom up).
     static void threadedWrite(std::string path, short width, short height, double diff, char* pixels);
     // threadedWrite without releasing the pixels: what the recorder's writers run (they
     // hand each buffer back for the next frame).

@@ -20,7 +20,7 @@
 namespace {
 
 // Writer threads and queued frames: enough to ride out a slow write, and a bound on
-// memory (frames waiting at 1280 x 720: 2.7 MB each).
+// memory (frames held at 1280 x 720: 3.7 MB each, as read back).
 constexpr std::size_t kWriterThreads = 2;
 constexpr std::size_t kQueuedFrames = 6;
 
@@ -110,10 +110,10 @@ void Lumora::writeToFile()
     const std::string name = "frames/frame_" + std::to_string(count) + ".tga";
 
     // Read as blue, green, red, alpha, the framebuffer's own layout, which the driver
-    // copies fastest; the writer packs it into triples off the rendering thread.
+    // copies fastest; the writer packs it into triples as it writes the file.
     const std::size_t pixelCount = std::size_t(w) * std::size_t(h);
     const std::size_t bytes = pixelCount * 4;
-    char* pixels = _frameWriter->takeBuffer(bytes).release();
+    char* pixels = _frameWriter->takeBuffer(bytes).release(); // waits while the queue is full
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1); // rows without padding, whatever the width
@@ -123,9 +123,7 @@ void Lumora::writeToFile()
     const double diff = Recording::frameDuration(_lastFrameTime, _frameTime);
     const std::string path = _recordingDir + name;
     FrameWriter* writer = _frameWriter.get(); // outlives its jobs: it runs them all before it goes
-    writer->push([writer, path, w, h, diff, pixels, pixelCount, bytes] {
-        for (std::size_t i = 0; i < pixelCount; ++i) // in place: each triple lands at or before its source
-            std::memmove(pixels + 3 * i, pixels + 4 * i, 3);
+    writer->push([writer, path, w, h, diff, pixels, bytes] {
         writeFrame(path, w, h, diff, pixels);
         writer->returnBuffer(std::unique_ptr<char[]>(pixels), bytes);
     });

@@ -1,5 +1,5 @@
 // The recorder's writer pool: bounded queue, drain, every job run before destruction,
-// and a soak for TSan.
+// the writers' priority, and a soak for TSan.
 #include "FrameWriter.hpp"
 
 #include <gtest/gtest.h>
@@ -12,11 +12,16 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 using namespace std::chrono_literals;
 
-TEST(FrameWriterThread, PushBlocksWhileTheQueueIsFull)
+TEST(FrameWriterThread, PushAndTakeBufferBlockWhileTheQueueIsFull)
 {
     FrameWriter writer(1, 2);
     std::promise<void> release;
@@ -30,15 +35,21 @@ TEST(FrameWriterThread, PushBlocksWhileTheQueueIsFull)
     writer.push(job);
     writer.push(job); // the queue holds 2 now
 
-    std::atomic<bool> thirdIn{false};
+    std::atomic<bool> thirdIn{false}, bufferTaken{false};
     std::thread pusher([&] { writer.push(job); thirdIn = true; });
+    // The recorder takes a buffer before it reads a frame: no frame is read while its
+    // job could not be queued.
+    std::thread taker([&] { writer.takeBuffer(16); bufferTaken = true; });
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(thirdIn) << "a full queue must block the producer";
+    EXPECT_FALSE(bufferTaken) << "a full queue must hold back the next frame's buffer";
     EXPECT_LE(writer.pending(), 3u);
 
     release.set_value();
     pusher.join();
+    taker.join();
     EXPECT_TRUE(thirdIn);
+    EXPECT_TRUE(bufferTaken);
     writer.drain();
     EXPECT_EQ(done, 4);
     EXPECT_EQ(writer.pending(), 0u);
@@ -61,6 +72,21 @@ TEST(FrameWriterThread, NoThreadsUntilTheFirstJob)
     writer.drain();
     EXPECT_EQ(writer.pending(), 0u);
 }
+
+#if defined(__linux__)
+TEST(FrameWriterThread, WritersRunAtTheLowestPriorityAndThePusherKeepsItsOwn)
+{
+    const int before = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    std::atomic<int> writerNice{-100};
+    {
+        FrameWriter writer(2, 2);
+        writer.push([&] { writerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); });
+        writer.drain();
+    }
+    EXPECT_EQ(writerNice, 19);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), before);
+}
+#endif
 
 TEST(FrameWriterThread, BuffersAreReusedOnlyAtTheirSize)
 {

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -27,33 +30,42 @@ TEST(TgaWriter, HeaderFields)
 TEST(TgaWriter, DecodesUprightWithOddWidths)
 {
     TempDir dir("tga");
-    struct Case { uint16_t w, h; } cases[] = {{641, 3}, {1, 1}, {5, 7}, {64, 2}};
+    // 641 x 213 spans more than one packing slice and is no multiple of 8 pixels.
+    struct Case { uint16_t w, h; } cases[] = {{641, 3}, {1, 1}, {5, 7}, {64, 2}, {641, 213}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-        // Rows bottom-up (GL order), each pixel blue, green, red, rows tightly packed.
-        std::vector<uint8_t> bgr(size_t(c.w) * c.h * 3);
+        // Rows bottom-up (GL order), each pixel blue, green, red, alpha, rows tightly packed.
+        std::vector<uint8_t> bgra(size_t(c.w) * c.h * 4);
+        std::vector<uint8_t> bgr; // what the file must hold after its header
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x) {
-                uint8_t* p = &bgr[(size_t(y) * c.w + x) * 3];
-                p[0] = uint8_t(x * 7 + y);  // blue
-                p[1] = uint8_t(y * 31);     // green
-                p[2] = uint8_t(255 - x);    // red
+                uint8_t* p = &bgra[(size_t(y) * c.w + x) * 4];
+                p[0] = uint8_t(x * 7 + y); // blue
+                p[1] = uint8_t(y * 31);    // green
+                p[2] = uint8_t(255 - x);   // red
+                p[3] = uint8_t(x ^ 0x5a);  // alpha, left out
+                bgr.insert(bgr.end(), {p[0], p[1], p[2]});
             }
         const std::string path = (dir.path() / "f.tga").string();
-        ASSERT_TRUE(Tga::write(path, c.w, c.h, bgr.data()));
-        EXPECT_EQ(fs::file_size(path), 18 + bgr.size()); // rows exactly 3 * w bytes apart
+        ASSERT_TRUE(Tga::write(path, c.w, c.h, bgra.data()));
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(file.size(), 18 + bgr.size()); // rows exactly 3 * w bytes apart
+        const auto h = Tga::header(c.w, c.h);
+        EXPECT_TRUE(std::equal(h.begin(), h.end(), file.begin()));
+        EXPECT_TRUE(std::equal(bgr.begin(), bgr.end(), file.begin() + 18));
 
-        int w = 0, h = 0, n = 0;
-        uint8_t* rgb = stbi_load(path.c_str(), &w, &h, &n, 3);
+        int w = 0, ht = 0, n = 0;
+        uint8_t* rgb = stbi_load(path.c_str(), &w, &ht, &n, 3);
         ASSERT_NE(rgb, nullptr) << stbi_failure_reason();
         ASSERT_EQ(w, c.w);
-        ASSERT_EQ(h, c.h);
+        ASSERT_EQ(ht, c.h);
         // stb_image returns the top row first: image row r is GL row h - 1 - r.
         int wrong = 0;
-        for (int r = 0; r < h; ++r)
+        for (int r = 0; r < ht; ++r)
             for (int x = 0; x < w; ++x) {
                 const uint8_t* got = &rgb[(size_t(r) * w + x) * 3];
-                const uint8_t* want = &bgr[(size_t(h - 1 - r) * w + x) * 3];
+                const uint8_t* want = &bgr[(size_t(ht - 1 - r) * w + x) * 3];
                 wrong += got[0] != want[2] || got[1] != want[1] || got[2] != want[0];
             }
         EXPECT_EQ(wrong, 0);
@@ -64,7 +76,7 @@ TEST(TgaWriter, DecodesUprightWithOddWidths)
 TEST(TgaWriter, FailedOpenReportsFalseAndLeavesNothing)
 {
     TempDir dir("tga");
-    const uint8_t px[3] = {1, 2, 3};
+    const uint8_t px[4] = {1, 2, 3, 4};
     EXPECT_FALSE(Tga::write((dir.path() / "missing" / "f.tga").string(), 1, 1, px));
     EXPECT_FALSE(Tga::write(dir.path().string(), 1, 1, px)); // a folder
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));
@@ -74,7 +86,7 @@ TEST(TgaWriter, FullDiskRemovesThePartialFile)
 {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    std::vector<uint8_t> px(64 * 64 * 3, 9);
+    std::vector<uint8_t> px(64 * 64 * 4, 9);
     EXPECT_FALSE(Tga::write("/dev/full", 64, 64, px.data()));
 }
 
