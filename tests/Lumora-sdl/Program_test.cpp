@@ -126,15 +126,26 @@ TEST_F(ProgramTest, WithoutConfigurationUsesBuiltInSettings)
 
 TEST_F(ProgramTest, VideoThatCannotStartEndsWithAMessage)
 {
-    out = std::make_unique<TempDir>("sdl-out");
-    auto env = environment("dummy");
-    env["SDL_VIDEODRIVER"] = "no-such-driver";
-    ChildProcess program({LUMORA_SDL_PROGRAM}, dir.path().string(), env, out->path().string());
-    const auto status = program.wait(60s);
-    ASSERT_TRUE(status.has_value());
-    ASSERT_TRUE(WIFEXITED(*status));
-    EXPECT_EQ(WEXITSTATUS(*status), 2);
-    EXPECT_NE(program.errors().find("SDLLumora cannot start: SDL_Init"), std::string::npos) << program.errors();
+    struct Case {
+        const char* variable;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"SDL_VIDEODRIVER", "no-such-driver", "SDLLumora cannot start: SDL_Init"},
+        {"SDL_VIDEO_EGL_DRIVER", "/no-such-folder/libEGL.so", "SDLLumora cannot start: SDL_CreateWindow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        out = std::make_unique<TempDir>("sdl-out");
+        auto env = environment("dummy");
+        env[c.variable] = c.value;
+        ChildProcess program({LUMORA_SDL_PROGRAM}, dir.path().string(), env, out->path().string());
+        const auto status = program.wait(60s);
+        ASSERT_TRUE(status.has_value());
+        ASSERT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 2);
+        EXPECT_NE(program.errors().find(c.message), std::string::npos) << program.errors();
+    }
 }
 
 struct Image {
