@@ -88,8 +88,9 @@ public:
     bool enableCompositeShader(Shader& shader, const Pipeline& pipeline, const PipelineContext& pipelineContext);
 
     // Renders the blur levels the preset shaders use from the main texture into the blur
-    // textures (two passes per level), drawing into the lower-left corner of the current
-    // framebuffer and copying from it. Changes the viewport; restores blending.
+    // textures (two passes per level), each drawn into its texture's render target (where
+    // the context cannot, into the lower-left corner of the bound framebuffer, copied out).
+    // Changes the viewport; restores blending and the draw framebuffer binding.
     void RenderBlurTextures(const Pipeline& pipeline, const PipelineContext& pipelineContext);
 
     // ---- State (read by the renderer; set here and by preset shader compilation) ----
@@ -156,7 +157,8 @@ private:
         struct Unit {
             GLint location; // of "sampler_" + key
             GLenum target;
-            GLuint texture;
+            // Read at every bind: the main texture's GL name changes from frame to frame.
+            const Texture* texture;
             GLuint sampler;
         };
         std::vector<Unit> units; // texture units in key order, only samplers the program uses

@@ -640,6 +640,45 @@ void PresetShaderTest::runCorpus()
     }
 }
 
+// The preset programs keep their texture units from frame to frame, while the main
+// texture is a different GL texture every frame (the one pass 1 drew last): a warp that
+// halves "main" and a composite that shows it, over a flat grey, halve the grey every frame
+// in the main texture and the window alike. A warp bound to an older texture reads the one
+// it draws into (or an older frame), a composite bound to one shows the frame before.
+TEST_F(PresetShaderTest, PresetProgramsReadTheFrameDrawnLast)
+{
+    Pipeline preset;
+    preset.screenDecay = 1.0f;
+    preset.warpShader.programSource = "shader_body { ret = tex2D(sampler_main, uv).xyz * 0.5; }";
+    preset.compositeShader.programSource = "shader_body { ret = tex2D(sampler_main, uv).xyz; }";
+    BeatDetect music(nullptr);
+    Renderer renderer(kSize, kSize, 32, 24, &music, presets.string(), "", "", "");
+    renderer.reset(kSize, kSize);
+    ASSERT_EQ(renderer.SetPipeline(preset), "");
+    ASSERT_TRUE(renderer.shaderEngine.presetWarpShaderLoaded && renderer.shaderEngine.presetCompShaderLoaded);
+
+    const Texture& main = *renderer.textureManager->getMainTexture();
+    std::vector<uint8_t> grey(static_cast<size_t>(main.width) * main.height * 3, 200);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, main.texID);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, main.width, main.height, GL_RGB, GL_UNSIGNED_BYTE, grey.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    int expected = 200;
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        expected /= 2;
+        renderer.RenderFrame(preset, context);
+        const Pixels drawn = readTexture(main);
+        const std::vector<uint8_t> window = gl().readPixels();
+        for (size_t i = 0; i < drawn.rgba.size(); i += 4 * 37)
+            ASSERT_NEAR(drawn.rgba[i], expected, 1) << "main texel " << i / 4;
+        for (size_t i = 0; i < window.size(); i += 4 * 41)
+            ASSERT_EQ(window[i], drawn.rgba[0]) << "window pixel " << i / 4;
+        expected = drawn.rgba[0];
+    }
+}
+
 // A preset whose shader does not translate draws as one without shaders.
 TEST_F(PresetShaderTest, UntranslatableShaderRendersWithTheBuiltinPrograms)
 {
