@@ -3,6 +3,7 @@
 // hand with locations found beforehand, and the three blur levels against one plain
 // full-window textured quad.
 #include "Renderer/BeatDetect.hpp"
+#include "Renderer/RenderTarget.hpp"
 #include "Renderer/ShaderEngine.hpp"
 #include "Renderer/StaticGlShaders.hpp"
 #include "Renderer/TextureManager.hpp"
@@ -14,6 +15,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -170,11 +172,6 @@ int main()
     // ---- blur levels ----
     engine.blur1_enabled = engine.blur2_enabled = engine.blur3_enabled = true;
     pipeline.blur1n = pipeline.blur2n = pipeline.blur3n = 0.0f;
-    const double blur = bench::secondsPerCall([&] {
-        engine.RenderBlurTextures(pipeline, frame);
-        glFinish();
-    });
-
     // One plain quad over the whole window, sampling the main texture.
     const float quad[16] = {-1, -1, 0, 1, 1, -1, 1, 1, -1, 1, 0, 0, 1, 1, 1, 0};
     GLuint vao = 0, vbo = 0;
@@ -190,7 +187,7 @@ int main()
     glVertexAttrib4f(1, 1, 1, 1, 1);
     glBindVertexArray(0);
     const glm::mat4 identity(1.0f);
-    const double plainQuad = bench::secondsPerCall([&] {
+    auto drawPlainQuad = [&] {
         glViewport(0, 0, kSize, kSize);
         glUseProgram(engine.programID_v2f_c4f_t2f);
         glUniformMatrix4fv(engine.uniform_v2f_c4f_t2f_vertex_tranformation, 1, GL_FALSE, glm::value_ptr(identity));
@@ -201,9 +198,27 @@ int main()
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         glBindVertexArray(0);
         glFinish();
-    });
+    };
+    // For comparison: the passes drawn into the window and copied out.
+    RenderTarget::forceCopyPath(true);
+    TextureManager copying(folder, kSize, kSize, folder);
+    RenderTarget::forceCopyPath(false);
+    auto blurInto = [&](TextureManager& textures) {
+        engine.setParams(kSize, kSize, &beat, &textures);
+        engine.RenderBlurTextures(pipeline, frame);
+        glFinish();
+    };
+    // Alternating rounds, so that a change in the machine's load hits all three.
+    double blur = 1e300, plainQuad = 1e300, copiedBlur = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        plainQuad = std::min(plainQuad, bench::secondsPerCall(drawPlainQuad, 0.05, 3));
+        blur = std::min(blur, bench::secondsPerCall([&] { blurInto(manager); }, 0.05, 3));
+        copiedBlur = std::min(copiedBlur, bench::secondsPerCall([&] { blurInto(copying); }, 0.05, 3));
+    }
+    engine.setParams(kSize, kSize, &beat, &manager);
+    std::printf("  with the passes copied out of the window instead: %.2fx\n", copiedBlur / plainQuad);
     bench::figure("three blur levels (6 passes, 512x512 main texture)", "one full-window textured quad", blur,
-                  plainQuad);
+                  plainQuad, "<= 5x");
 
     glDeleteBuffers(1, &vbo);
     glDeleteVertexArrays(1, &vao);
