@@ -5,6 +5,8 @@
 #include "ConfigFile.hpp"
 #include "ConfigLookup.hpp"
 #include "LumoraSDL.hpp"
+#include "RecordingFiles.hpp"
+#include "StartupChecks.hpp"
 #include "StartupSettings.hpp"
 
 #include <SDL.h>
@@ -58,31 +60,48 @@ std::string basePath()
     return path;
 }
 
-LumoraSDL* builtInApp(int drawW, int drawH)
+// `found`: a configuration file is there but could not be read (and that was said).
+LumoraSDL* builtInApp(int drawW, int drawH, bool found)
 {
     const std::string dataDir = basePath();
-    SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Config file not found, using built-in settings. Data directory=%s\n",
-                dataDir.c_str());
+    if (found)
+        SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Using built-in settings. Data directory=%s\n", dataDir.c_str());
+    else
+        SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Config file not found, using built-in settings. Data directory=%s\n",
+                    dataDir.c_str());
     return new LumoraSDL(builtInSettings(drawW, drawH, fpsFromRefreshRates(refreshRates()), dataDir), 0);
 }
 
+void reportUnreadableConfig(const std::string& path, const std::string& reason)
+{
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Cannot read the configuration file %s: %s; using built-in settings",
+                path.c_str(), reason.c_str());
+}
+
 // The application object from the configuration file, or from the built-in settings
-// when the file cannot be read after all.
+// when there is none or it cannot be read.
 LumoraSDL* configuredApp(const std::string& configPath, int drawW, int drawH)
 {
-    if (!configPath.empty()) {
-        if (std::ifstream(configPath).is_open()) {
-            try {
-                LumoraSDL* app = new LumoraSDL(configPath, 0);
-                SDL_Log("Using config from %s", configPath.c_str());
-                return app;
-            } catch (const ConfigFile::file_not_found&) {
-            }
-        }
-        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Cannot read the configuration file %s; using built-in settings",
-                    configPath.c_str());
+    if (configPath.empty()) {
+        // The lookup passes over a working folder's file it cannot open: say so rather
+        // than that there is none.
+        const std::string userPath = Recording::workingDirectory() + "/config.inp";
+        const std::string problem = configFileProblem(userPath);
+        if (!problem.empty())
+            reportUnreadableConfig(userPath, problem);
+        return builtInApp(drawW, drawH, !problem.empty());
     }
-    return builtInApp(drawW, drawH);
+    if (std::ifstream(configPath).is_open()) {
+        try {
+            LumoraSDL* app = new LumoraSDL(configPath, 0);
+            SDL_Log("Using config from %s", configPath.c_str());
+            return app;
+        } catch (const ConfigFile::file_not_found&) {
+        }
+    }
+    const std::string problem = configFileProblem(configPath);
+    reportUnreadableConfig(configPath, problem.empty() ? "it cannot be opened" : problem);
+    return builtInApp(drawW, drawH, true);
 }
 
 } // namespace
@@ -130,6 +149,10 @@ int main(int /*argc*/, char** /*argv*/)
 
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Using data directory: %s\n", kDataDir);
     LumoraSDL* app = configuredApp(getConfigFilePath(kDataDir), drawW, drawH);
+
+    const std::string presetProblem = presetPathProblem(app->settings().presetPath, app->getPlaylistSize());
+    if (!presetProblem.empty())
+        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "%s", presetProblem.c_str());
 
     std::cout << "WIDTH = " << app->settings().windowWidth << std::endl;
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -146,6 +147,30 @@ TEST_F(ProgramTest, VideoThatCannotStartEndsWithAMessage)
         ASSERT_TRUE(WIFEXITED(*status));
         EXPECT_EQ(WEXITSTATUS(*status), 2);
         EXPECT_NE(program.errors().find(c.message), std::string::npos) << program.errors();
+    }
+}
+
+TEST_F(ProgramTest, StartUpSaysWhatIsWrongWithItsFiles)
+{
+    const std::string config = (dir.path() / "config.inp").string();
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        std::string said, unsaid;
+    } cases[] = {
+        {"config.inp is a folder", [&] { fs::create_directory(config); },
+         "Cannot read the configuration file " + config + ": Is a directory", "Config file not found"},
+        // No data folder is configured: the texture scan looks at no folder of its own.
+        {"preset path is a file", [&] { writeConfig("Preset Path = " + config + "\n"); },
+         "The preset path " + config + " is a file, not a folder of presets", "scan error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(config);
+        c.setUp();
+        expectNormalQuit(runFor(environment("dummy"), 2s));
+        EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
+        EXPECT_EQ(errors.find(c.unsaid), std::string::npos) << errors;
     }
 }
 
