@@ -156,6 +156,26 @@ TEST_F(TextureManagerTest, AFolderNamedTwiceIsDecodedOnceAndNothingReplacedWhile
     }
 }
 
+// Texture folders go through the same walk as the playlist: a diamond of links (each of
+// 12 levels links twice to the next) is walked once per real folder, so the image at the
+// bottom is opened and decoded once, not once per way down (8191 here).
+TEST_F(TextureManagerTest, LinkDiamondsInTextureFoldersDecodeEachImageOnce)
+{
+    constexpr int kLevels = 12;
+    TempDir data;
+    for (int k = 0; k < kLevels; ++k) {
+        fs::create_directories(data.path() / "textures" / std::to_string(k));
+        for (const char* link : {"a", "b"})
+            fs::create_directory_symlink("../" + std::to_string(k + 1),
+                                         data.path() / "textures" / std::to_string(k) / link);
+    }
+    data.add("rgb_13x7.png", "textures/" + std::to_string(kLevels) + "/bottom.png");
+    OpenWatch watch(data.path() / "textures" / std::to_string(kLevels) / "bottom.png");
+    TextureManager manager((data.path() / "textures").string(), 64, 64, data.path().string());
+    EXPECT_EQ(watch.opens(), 1);
+    EXPECT_EQ(manager.getTextures().at("bottom")->width, 13);
+}
+
 TEST_F(TextureManagerTest, GetTextureNameRules)
 {
     TempDir presets;
