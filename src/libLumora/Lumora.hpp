@@ -356,7 +356,8 @@ private:
     // The preset at the position, or random picks when it fails.
     bool startOrRandom(bool hardCut);
     bool switchToIndex(size_t index, bool hardCut);
-    // The automatic change of a frame; a change that finds no preset restarts the timer.
+    // The automatic change of a frame; a change that finds no preset restarts the timer
+    // of the next change (the preset on screen keeps counting).
     void automaticChange(bool hardCut);
 
     size_t cursorIndex() const;

@@ -139,7 +139,7 @@ Pipeline* Lumora::renderFrameOnlyPass1(Pipeline* target)
 
     const bool havePlaylist = m_presetLoader->size() > 0;
     if (!renderer->noSwitch && havePlaylist) {
-        if (timeKeeper->PresetProgressA() >= 1.0 && !timeKeeper->IsSmoothing())
+        if (timeKeeper->PresetChangeDue())
             automaticChange(false);
         else if (_settings.hardCutsEnabled && beatDetect->vol - beatDetect->vol_old > _settings.hardCutSensitivity &&
                  timeKeeper->CanHardCut())
