@@ -134,7 +134,9 @@ public:
     void Lumora_reset();
     // The beat-detector part of Lumora_reset.
     void Lumora_resetengine();
-    // A new window size for the renderer (sizes of 0 or less are refused with a message).
+    // A new window size for the renderer (sizes of 0 or less are refused with a message;
+    // sides beyond the GL limits are clamped to them with a message). The settings then
+    // hold the size the renderer draws at.
     void Lumora_resetGL(int width, int height);
     void Lumora_resetTextures();
     // The renderer's render-to-texture target, made on the first call.
