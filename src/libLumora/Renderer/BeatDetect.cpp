@@ -97,8 +97,6 @@ void BeatDetect::getBeatVals(size_t fft_length, const float* vdataL, const float
     updateHistory(treb_buffer, treb_history, treb_instant, p);
 
     vol_instant = (treb_instant + bass_instant + mid_instant) * 0.33333334f;
-    if (!std::isfinite(vol_instant))
-        vol_instant = 0.0f;
     updateHistory(vol_buffer, vol_history, vol_instant, p);
 
     bass = relative(bass_instant, bass_history);
