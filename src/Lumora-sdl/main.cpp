@@ -5,6 +5,7 @@
 #include "ConfigFile.hpp"
 #include "ConfigLookup.hpp"
 #include "LumoraSDL.hpp"
+#include "RegularFile.hpp"
 #include "StartupSettings.hpp"
 
 #include <SDL.h>
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -71,7 +71,7 @@ LumoraSDL* builtInApp(int drawW, int drawH)
 LumoraSDL* configuredApp(const std::string& configPath, int drawW, int drawH)
 {
     if (!configPath.empty()) {
-        if (std::ifstream(configPath).is_open()) {
+        if (isReadableRegularFile(configPath)) {
             try {
                 LumoraSDL* app = new LumoraSDL(configPath, 0);
                 SDL_Log("Using config from %s", configPath.c_str());
