@@ -1,6 +1,7 @@
 // Configuration-file lookup: working folder first, then a copy of the data folder's file.
 #include "ConfigLookup.hpp"
 
+#include "PrintableText.hpp"
 #include "RecordingFiles.hpp"
 
 #include <SDL.h>
@@ -52,8 +53,8 @@ std::string getConfigFilePath(std::string datadir_path)
         if (copyFile(dataPath, userPath))
             return userPath;
         SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION,
-                    "Could not copy %s to %s; using it where it is\n", dataPath.c_str(),
-                    userPath.c_str());
+                    "Could not copy %s to %s; using it where it is\n", printableText(dataPath).c_str(),
+                    printableText(userPath).c_str());
         return dataPath;
     }
     SDL_LogWarn(SDL_LOG_CATEGORY_ERROR,
