@@ -188,6 +188,12 @@ std::string Lumora::settingsText(const Settings& settings)
 
 void Lumora::readConfig(const std::string& configFile)
 {
+    // Initialisation runs once; a running engine takes new settings through readSettings.
+    if (beatDetect) {
+        std::cerr << "[Lumora] readConfig: the engine is already initialised; \"" << printableText(configFile)
+                  << "\" not read (readSettings changes a running engine)" << std::endl;
+        return;
+    }
     std::cout << "[Lumora] config file: " << printableText(configFile) << std::endl;
     ConfigFile config(configFile, "=", "#", "EndConfigFile"); // throws file_not_found
     readSettingsFrom(config, _settings);

@@ -106,9 +106,10 @@ void Lumora::automaticChange(bool hardCut)
 {
     const bool started = _settings.shuffleEnabled ? randomPreset(hardCut) : stepPreset(+1, hardCut);
     // Found nothing that loads: wait a whole preset duration (or hard-cut interval)
-    // before trying again instead of loading every frame. A running transition goes on.
+    // before trying again instead of loading every frame; the preset on screen keeps its
+    // own timing. A running transition goes on.
     if (!started && !timeKeeper->IsSmoothing())
-        timeKeeper->StartPreset();
+        timeKeeper->RestartChangeTimer();
 }
 
 bool Lumora::randomPreset(bool hardCut)
