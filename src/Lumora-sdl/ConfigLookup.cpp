@@ -2,6 +2,7 @@
 #include "ConfigLookup.hpp"
 
 #include "ConfigFile.hpp"
+#include "PrintableText.hpp"
 #include "RecordingFiles.hpp"
 #include "RegularFile.hpp"
 
@@ -24,7 +25,7 @@ bool readable(const std::string& path)
     if (isReadableRegularFile(path, &refusal))
         return true;
     if (!refusal.empty())
-        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Ignoring %s: %s\n", path.c_str(), refusal.c_str());
+        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Ignoring %s: %s\n", printableText(path).c_str(), refusal.c_str());
     return false;
 }
 
@@ -76,8 +77,8 @@ std::string getConfigFilePath(std::string datadir_path)
         if (copyFile(dataPath, userPath))
             return userPath;
         SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION,
-                    "Could not copy %s to %s; using it where it is\n", dataPath.c_str(),
-                    userPath.c_str());
+                    "Could not copy %s to %s; using it where it is\n", printableText(dataPath).c_str(),
+                    printableText(userPath).c_str());
         return dataPath;
     }
     SDL_LogWarn(SDL_LOG_CATEGORY_ERROR,

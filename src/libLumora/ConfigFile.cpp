@@ -1,6 +1,7 @@
 // Parser and writer of the key = value configuration file.
 #include "ConfigFile.hpp"
 
+#include "PrintableText.hpp"
 #include "RegularFile.hpp"
 
 #include <cctype>
@@ -19,7 +20,7 @@ ConfigFile::ConfigFile(const std::string& filename, const std::string& delimiter
     const FileReadResult result = readRegularFile(filename, maxFileBytes, text, why);
     if (result != FileReadResult::Read) {
         if (result != FileReadResult::NotOpened)
-            std::cerr << "[ConfigFile] cannot read " << filename << ": " << why << std::endl;
+            std::cerr << "[ConfigFile] cannot read " << printableText(filename) << ": " << why << std::endl;
         throw file_not_found(filename);
     }
     std::istringstream in(text);

@@ -2,6 +2,7 @@
 #include "FileScanner.hpp"
 
 #include "Common.hpp"
+#include "PrintableText.hpp"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -204,11 +205,11 @@ void FileScanner::scanGeneric(ScanCallback cb, const char* dir)
 void FileScanner::handleDirectoryError(const std::string& dirs)
 {
     const int error = errno;
-    std::cerr << dirs << " scan error: ";
+    std::cerr << printableText(dirs) << " scan error: ";
     switch (error) {
     case ENOENT:
-        std::cerr << "ENOENT error. The path \"" << dirs << "\" probably does not exist. \"man open\" for more info."
-                  << std::endl;
+        std::cerr << "ENOENT error. The path \"" << printableText(dirs)
+                  << "\" probably does not exist. \"man open\" for more info." << std::endl;
         break;
     case ENOMEM:
         std::cerr << "out of memory!" << std::endl;

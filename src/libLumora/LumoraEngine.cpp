@@ -9,6 +9,7 @@
 #include "PresetChooser.hpp"
 #include "PresetFactoryException.hpp"
 #include "PresetLoader.hpp"
+#include "PrintableText.hpp"
 #include "Renderer/BeatDetect.hpp"
 #include "Renderer/PipelineContext.hpp"
 #include "Renderer/RenderItemDistanceMetric.hpp"
@@ -240,7 +241,7 @@ bool Lumora::initPresetTools(int gx, int gy)
     try {
         m_activePreset = m_presetLoader->loadPreset(std::string(kIdlePresetURL));
     } catch (const PresetFactoryException& e) {
-        std::cerr << "[Lumora] cannot make the idle preset: " << e.message() << std::endl;
+        std::cerr << "[Lumora] cannot make the idle preset: " << printableText(e.message()) << std::endl;
     }
     if (!m_activePreset)
         std::cerr << "[Lumora] the idle preset is missing: frames stay empty until a preset loads"

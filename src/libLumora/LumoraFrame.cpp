@@ -6,6 +6,7 @@
 #include "PipelineMerger.hpp"
 #include "Preset.hpp"
 #include "PresetLoader.hpp"
+#include "PrintableText.hpp"
 #include "Renderer/BeatDetect.hpp"
 #include "Renderer/Pipeline.hpp"
 #include "Renderer/PipelineContext.hpp"
@@ -33,11 +34,12 @@ void renderPreset(Preset& preset, const BeatDetect& music, const PipelineContext
         preset.Render(music, context);
     } catch (const std::exception& e) {
         if (lastFailed != &preset)
-            std::cerr << "[Lumora] preset \"" << preset.name() << "\" failed to render: " << e.what() << std::endl;
+            std::cerr << "[Lumora] preset \"" << printableText(preset.name()) << "\" failed to render: "
+                      << printableText(e.what()) << std::endl;
         lastFailed = &preset;
     } catch (...) {
         if (lastFailed != &preset)
-            std::cerr << "[Lumora] preset \"" << preset.name() << "\" failed to render" << std::endl;
+            std::cerr << "[Lumora] preset \"" << printableText(preset.name()) << "\" failed to render" << std::endl;
         lastFailed = &preset;
     }
 }

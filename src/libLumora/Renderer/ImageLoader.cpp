@@ -1,6 +1,8 @@
 // Image files and embedded images into GL textures.
 #include "Renderer/ImageLoader.hpp"
 
+#include "PrintableText.hpp"
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -80,7 +82,7 @@ GLuint SOIL_load_OGL_texture(const char* filename, int force_channels, unsigned 
         // A missing file is what a lookup of a texture name expects; one that exists and
         // is refused is reported.
         if (!refusal.empty())
-            std::cerr << "Cannot load image \"" << filename << "\": " << refusal << std::endl;
+            std::cerr << "Cannot load image \"" << printableText(filename) << "\": " << refusal << std::endl;
         return 0;
     }
     return loadDecoded(bytes.data(), bytes.size(), force_channels, reuse_texture_ID, flags, width, height);
