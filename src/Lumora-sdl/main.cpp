@@ -5,7 +5,9 @@
 #include "ConfigFile.hpp"
 #include "ConfigLookup.hpp"
 #include "LumoraSDL.hpp"
+#include "PrintableText.hpp"
 #include "RecordingFiles.hpp"
+#include "RegularFile.hpp"
 #include "StartupChecks.hpp"
 #include "StartupSettings.hpp"
 
@@ -15,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -60,22 +61,18 @@ std::string basePath()
     return path;
 }
 
-// `found`: a configuration file is there but could not be read (and that was said).
-LumoraSDL* builtInApp(int drawW, int drawH, bool found)
+// `unreadable`: a configuration file is there but cannot be read (and that was said).
+LumoraSDL* builtInApp(int drawW, int drawH, bool unreadable)
 {
     const std::string dataDir = basePath();
-    if (found)
-        SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Using built-in settings. Data directory=%s\n", dataDir.c_str());
+    if (unreadable)
+        SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION,
+                    "Config file cannot be read, using built-in settings. Data directory=%s\n",
+                    printableText(dataDir).c_str());
     else
         SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Config file not found, using built-in settings. Data directory=%s\n",
-                    dataDir.c_str());
+                    printableText(dataDir).c_str());
     return new LumoraSDL(builtInSettings(drawW, drawH, fpsFromRefreshRates(refreshRates()), dataDir), 0);
-}
-
-void reportUnreadableConfig(const std::string& path, const std::string& reason)
-{
-    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Cannot read the configuration file %s: %s; using built-in settings",
-                path.c_str(), reason.c_str());
 }
 
 // The application object from the configuration file, or from the built-in settings
@@ -83,24 +80,22 @@ void reportUnreadableConfig(const std::string& path, const std::string& reason)
 LumoraSDL* configuredApp(const std::string& configPath, int drawW, int drawH)
 {
     if (configPath.empty()) {
-        // The lookup passes over a working folder's file it cannot open: say so rather
-        // than that there is none.
+        // The lookup passed over a working folder's file it could not use and said why:
+        // that is no missing file.
         const std::string userPath = Recording::workingDirectory() + "/config.inp";
-        const std::string problem = configFileProblem(userPath);
-        if (!problem.empty())
-            reportUnreadableConfig(userPath, problem);
-        return builtInApp(drawW, drawH, !problem.empty());
+        return builtInApp(drawW, drawH, !configFileProblem(userPath).empty());
     }
-    if (std::ifstream(configPath).is_open()) {
+    if (isReadableRegularFile(configPath)) {
         try {
             LumoraSDL* app = new LumoraSDL(configPath, 0);
-            SDL_Log("Using config from %s", configPath.c_str());
+            SDL_Log("Using config from %s", printableText(configPath).c_str());
             return app;
         } catch (const ConfigFile::file_not_found&) {
         }
     }
     const std::string problem = configFileProblem(configPath);
-    reportUnreadableConfig(configPath, problem.empty() ? "it cannot be opened" : problem);
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Cannot read the configuration file %s: %s; using built-in settings",
+                printableText(configPath).c_str(), problem.empty() ? "it cannot be opened" : problem.c_str());
     return builtInApp(drawW, drawH, true);
 }
 
@@ -152,7 +147,7 @@ int main(int /*argc*/, char** /*argv*/)
 
     const std::string presetProblem = presetPathProblem(app->settings().presetPath, app->getPlaylistSize());
     if (!presetProblem.empty())
-        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "%s", presetProblem.c_str());
+        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "%s", printableText(presetProblem).c_str());
 
     std::cout << "WIDTH = " << app->settings().windowWidth << std::endl;
 

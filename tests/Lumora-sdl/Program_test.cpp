@@ -156,20 +156,23 @@ TEST_F(ProgramTest, StartUpSaysWhatIsWrongWithItsFiles)
     struct Case {
         const char* name;
         std::function<void()> setUp;
-        std::string said, unsaid;
+        std::vector<std::string> said;
+        std::string unsaid;
     } cases[] = {
         {"config.inp is a folder", [&] { fs::create_directory(config); },
-         "Cannot read the configuration file " + config + ": Is a directory", "Config file not found"},
+         {"Ignoring " + config + ": it is a folder", "Config file cannot be read, using built-in settings"},
+         "Config file not found"},
         // No data folder is configured: the texture scan looks at no folder of its own.
         {"preset path is a file", [&] { writeConfig("Preset Path = " + config + "\n"); },
-         "The preset path " + config + " is a file, not a folder of presets", "scan error"},
+         {"The preset path " + config + " is a file, not a folder of presets"}, "scan error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(config);
         c.setUp();
         expectNormalQuit(runFor(environment("dummy"), 2s));
-        EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
+        for (const std::string& said : c.said)
+            EXPECT_NE(errors.find(said), std::string::npos) << errors;
         EXPECT_EQ(errors.find(c.unsaid), std::string::npos) << errors;
     }
 }
