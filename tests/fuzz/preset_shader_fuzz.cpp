@@ -2,16 +2,16 @@
 // sampler names, blur levels, the engine's declarations and the translation behind the
 // renderer's header (no GL: every texture a name could resolve to is declared). Besides
 // crashes, hangs and leaks it checks that sampler names lie inside the body and, on short
-// texts, that both erasures give exactly what repeated std::regex searches give.
+// texts, that both erasures give exactly what a plain reading of their rule gives.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "Renderer/PresetShaderSource.hpp"
+#include "preset_shader_erasure_reference.hpp"
 
 namespace {
 
@@ -19,31 +19,21 @@ const char* const kHeader =
 #include "Renderer/PresetShaderHeader.inc"
     ;
 
-// std::regex recurses per character: only short texts are compared with it.
-const size_t kRegexLimit = 512;
-
-std::string eraseWithRegex(std::string text, const std::regex& pattern)
-{
-    std::smatch match;
-    while (std::regex_search(text, match, pattern))
-        text.erase(static_cast<size_t>(match.position(0)), static_cast<size_t>(match.length(0)));
-    return text;
-}
+// The reference restarts after every erasure: only short texts are compared with it.
+const size_t kReferenceLimit = 512;
 
 void checkErasures(const std::string& text)
 {
-    static const std::regex samplers("sampler(2D|3D|)(\\s+|\\().*");
-    static const std::regex texsizes("float4\\s+texsize_.*");
     std::string ours = text;
     PresetShaderSource::EraseSamplerDeclarations(ours);
-    const std::string expected = eraseWithRegex(text, samplers);
+    const std::string expected = erasureref::EraseSamplers(text);
     if (ours != expected) {
-        std::fprintf(stderr, "sampler erasure differs from std::regex\n");
+        std::fprintf(stderr, "sampler erasure differs from the reference\n");
         std::abort();
     }
     PresetShaderSource::EraseTexsizeDeclarations(ours);
-    if (ours != eraseWithRegex(expected, texsizes)) {
-        std::fprintf(stderr, "texsize erasure differs from std::regex\n");
+    if (ours != erasureref::EraseTexsizes(expected)) {
+        std::fprintf(stderr, "texsize erasure differs from the reference\n");
         std::abort();
     }
 }
@@ -66,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const PresentShaderType type = (data[0] & 1) ? PresentWarpShader : PresentCompositeShader;
     const auto version = (data[0] & 2) ? Vx::GLSLGeneratorVersion::Version_120 : Vx::GLSLGeneratorVersion::Version_330;
     const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
-    if (body.size() <= kRegexLimit)
+    if (body.size() <= kReferenceLimit)
         checkErasures(body);
 
     std::string program = body;

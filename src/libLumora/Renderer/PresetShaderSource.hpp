@@ -45,13 +45,17 @@ bool IsRandomTextureName(const std::string& name);
 // else 1 for GetBlur1, else 0.
 int BlurLevels(const std::string& program);
 
-// The erasure of the body's own declarations from the preprocessed text. Each erases,
-// again and again, the leftmost match of an ECMAScript regular expression until none is
-// left, exactly as repeated std::regex_search and erase would (with \s the six C-locale
-// white-space characters, "." anything but a line feed or carriage return): sampler
-// declarations, sampler(2D|3D|)(\s+|\().* (so a "uniform" in front stays behind), and
-// texture-size declarations, float4\s+texsize_.* . Both match inside longer words too.
-// Linear in the text's length and without recursion, so very long lines are safe.
+// The erasure of the body's own declarations from the preprocessed text, which the engine
+// declares itself. A declaration begins with a whole word (as the tokenizer reads words)
+// outside comments, at the start of a statement: nothing but white space and comments
+// before it since the start of the text, a ";", "{" or "}", or a "uniform" or "static"
+// that stands there itself (and stays behind). It runs up to and including its ";" (one
+// inside braces it opened does not count), or up to the line end, a comment or a "}" it
+// did not open when that comes first. Sampler declarations begin with "sampler",
+// "sampler2D" or "sampler3D"; texture-size declarations with "float4", white space and a
+// word beginning with "texsize_". Function parameters, longer words containing these and
+// comments are left alone, and line ends are never erased, so every line keeps its
+// number. One linear pass without recursion, so very long lines are safe.
 void EraseSamplerDeclarations(std::string& text);
 void EraseTexsizeDeclarations(std::string& text);
 

@@ -362,6 +362,36 @@ TEST_F(PresetShaderTest, DeclaredSamplerIsRedeclaredOnlyWhenItResolves)
     EXPECT_EQ(shader.textures["clouds"].first->width, 13);
 }
 
+// Only a declaration of the body's own sampler is erased: a comment, a sampler parameter
+// and a name that merely contains the word keep their code, which renders.
+TEST_F(PresetShaderTest, SamplerWordsOutsideDeclarationsKeepTheirCode)
+{
+    fillPattern(*manager->getMainTexture(), 4);
+    const Pixels mainPixels = readTexture(*manager->getMainTexture());
+    auto grey = [](int, int, int) { return 0.5; };
+    auto main = [&](int x, int y, int c) { return mainPixels.at(x, y)[c] / 255.0; };
+    struct Case {
+        const char* body;
+        std::function<double(int, int, int)> expected;
+    };
+    const Case cases[] = {
+        {"shader_body {\nret = 1; /* sampler (x) */\nret = 0.5; /* */\n}", grey},
+        {"float3 f(sampler2D s, float2 p) { return tex2D(s, p).xyz; }\nshader_body { ret = f(sampler_main, uv); }",
+         main},
+        {"float resampler(float x) { return x * 0.5; }\nshader_body { ret = resampler(1); }", grey},
+        // A real declaration, after other code on its line, still goes; the code stays.
+        {"float g() { return 0.5; } sampler2D sampler_main; float h() { return g(); }\n"
+         "shader_body { ret = h(); }",
+         grey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        std::string err;
+        ASSERT_TRUE(load("", c.body, &err)) << err;
+        EXPECT_LE(worstDifference(draw(PresentCompositeShader, kSize, kSize), c.expected), 1);
+    }
+}
+
 // The warp and the composite shader of one preset load the same late image one after the
 // other: the second load replaces the manager's entry, and the first shader must still
 // sample a live texture.
