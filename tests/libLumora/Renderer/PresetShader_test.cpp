@@ -445,6 +445,8 @@ TEST_F(PresetShaderTest, FailuresReportTheirStepAndFallBack)
         {"{ } shader_body", nullptr},
         {"#if 1.5\n#endif\nshader_body { ret = 1; }", "Failed to preprocess HLSL(step1) Comp shader\nSource: \n"},
         {"shader_body { ret = undefined_name; }", "Failed to parse HLSL(step2) Comp shader\nSource: \n"},
+        // GLSL refuses a name declared twice in one scope: the translator refuses it first.
+        {"shader_body { float a = 1; float a = 2; ret = a; }", "Failed to parse HLSL(step2) Comp shader\nSource: \n"},
         {"shader_body { float2x2 m = {1,2,3,4,5}; ret = m[0].xyy; }",
          "Failed to transpile HLSL(step3) Comp shader to GLSL\nSource: \n"},
         // GLSL forbids recursion: Mesa refuses what the translator wrote.

@@ -98,6 +98,9 @@ private:
     bool AcceptInterpolationModifier(int& flags);
 
     void DeclareVariable(const char* name, const HLSLType& type);
+    // Declares a variable, or reports one of that name in the innermost open scope (GLSL
+    // refuses the second) and returns false. Outside every scope it only declares.
+    bool DeclareLocalVariable(const char* name, const HLSLType& type);
     void BeginScope();
     void EndScope();
     const HLSLType* FindVariable(const char* name, bool& global) const;
