@@ -1,8 +1,10 @@
 // Fuzzes the text half of preset shader preparation with arbitrary bodies: wrapping,
 // sampler names, blur levels, the engine's declarations and the translation behind the
 // renderer's header (no GL: every texture a name could resolve to is declared). Besides
-// crashes, hangs and leaks it checks that sampler names lie inside the body and, on short
-// texts, that both erasures give exactly what a plain reading of their rule gives.
+// crashes, hangs and leaks it checks that sampler names lie inside the body, that the
+// wrapped lines map onto the body's in order and, on short texts, that both erasures give
+// exactly what a plain reading of their rule gives.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -60,8 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkErasures(body);
 
     std::string program = body;
-    if (!PresetShaderSource::WrapBody(type, program))
+    std::vector<int> bodyLines;
+    if (!PresetShaderSource::WrapBody(type, program, &bodyLines))
         return 0;
+    // Every wrapped line names a body line, in order, from the first to the last.
+    const int lastLine = static_cast<int>(std::count(body.begin(), body.end(), '\n')) + 1;
+    if (bodyLines.size() != static_cast<size_t>(std::count(program.begin(), program.end(), '\n')) + 1 ||
+        bodyLines.front() != 1 || bodyLines.back() != lastLine ||
+        !std::is_sorted(bodyLines.begin(), bodyLines.end())) {
+        std::fprintf(stderr, "the wrapped body's lines do not follow the body's\n");
+        std::abort();
+    }
 
     // Keys in order and once each, as the engine's texture map gives them.
     std::map<std::string, PresetShaderSource::SamplerUniform> textures;
@@ -89,9 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::string glsl;
     std::string failure;
-    const bool ok = PresetShaderSource::Translate(
-        type, "fuzz.swrl", kHeader + std::string(PresetShaderSource::Defines(type)) + program,
-        PresetShaderSource::UniformDeclarations(samplers), version, glsl, failure);
+    const std::string prefix = kHeader + std::string(PresetShaderSource::Defines(type));
+    const bool ok = PresetShaderSource::Translate(type, "fuzz.swrl", prefix + program,
+                                                  PresetShaderSource::UniformDeclarations(samplers), version, glsl,
+                                                  failure, PresetShaderSource::SourceLines(prefix, bodyLines));
     if (ok == glsl.empty() || ok != failure.empty()) {
         std::fprintf(stderr, "a translation gives either GLSL or a failure report\n");
         std::abort();

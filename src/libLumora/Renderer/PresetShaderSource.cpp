@@ -168,8 +168,43 @@ const char* TypeString(PresentShaderType type)
     return "Other";
 }
 
-bool WrapBody(PresentShaderType type, std::string& program)
+namespace {
+
+// For each line of the wrapped body, the line of the body it starts on: an inserted text's
+// line ends start lines that still count as the line it was inserted on.
+std::vector<int> wrappedBodyLines(const std::string& body, size_t tail, size_t entry, size_t brace)
 {
+    struct Insertion {
+        size_t at;
+        int lineEnds;
+    };
+    Insertion insertions[] = {{tail, 2}, {entry, 1}, {brace, 2}};
+    std::sort(std::begin(insertions), std::end(insertions),
+              [](const Insertion& a, const Insertion& b) { return a.at < b.at; });
+    std::vector<int> lines = {1};
+    int line = 1;
+    size_t from = 0;
+    for (const Insertion& insertion : insertions) {
+        for (size_t at = body.find('\n', from); at < insertion.at; at = body.find('\n', at + 1))
+            lines.push_back(++line);
+        lines.insert(lines.end(), insertion.lineEnds, line);
+        from = insertion.at;
+    }
+    for (size_t at = body.find('\n', from); at != npos; at = body.find('\n', at + 1))
+        lines.push_back(++line);
+    return lines;
+}
+
+} // namespace
+
+bool WrapBody(PresentShaderType type, std::string& program, std::vector<int>* bodyLines)
+{
+    // Where the three pieces go in the body as written: the inserted texts hold no
+    // "shader_body" and no "{", so the searches below find these same places.
+    const size_t entryInBody = program.find("shader_body");
+    const size_t braceInBody = entryInBody == npos ? npos : program.find('{', entryInBody + 11);
+    const std::string body = bodyLines != nullptr ? program : std::string();
+
     const size_t last = program.rfind('}');
     if (last == npos)
         return false;
@@ -189,7 +224,16 @@ bool WrapBody(PresentShaderType type, std::string& program)
     if (brace == npos)
         return false;
     program.replace(brace, 1, "{\nfloat3 ret = 0;\n");
+    if (bodyLines != nullptr)
+        *bodyLines = wrappedBodyLines(body, last, entryInBody, braceInBody);
     return true;
+}
+
+std::vector<int> SourceLines(const std::string& prefix, const std::vector<int>& bodyLines)
+{
+    std::vector<int> lines(static_cast<size_t>(std::count(prefix.begin(), prefix.end(), '\n')), 0);
+    lines.insert(lines.end(), bodyLines.begin(), bodyLines.end());
+    return lines;
 }
 
 const char* Defines(PresentShaderType type)
@@ -253,7 +297,7 @@ std::string UniformDeclarations(const std::vector<SamplerUniform>& samplers)
 
 bool Translate(PresentShaderType type, const std::string& fileName, const std::string& fullSource,
                const std::string& declarations, Vx::GLSLGeneratorVersion::Version version, std::string& glsl,
-               std::string& failure)
+               std::string& failure, const std::vector<int>& sourceLines)
 {
     auto fail = [&failure](const std::string& message, const std::string& source) {
         failure = message + "\nSource: \n" + source + "\n";
@@ -264,13 +308,18 @@ bool Translate(PresentShaderType type, const std::string& fileName, const std::s
     Vx::HLSLTree tree(&allocator);
     Vx::HLSLParser parser(&allocator, &tree);
 
+    // The preprocessor and the erasures keep every line where it was; the declarations put
+    // their own lines in front.
+    std::vector<int> preparedLines = SourceLines(declarations, sourceLines);
     std::string source;
+    parser.SetReportedLines(sourceLines.data(), sourceLines.size());
     if (!parser.ApplyPreprocessor(fileName.c_str(), fullSource.c_str(), fullSource.size(), source)) {
         return fail("Failed to preprocess HLSL(step1) " + typeString + " shader", fullSource);
     }
     EraseSamplerDeclarations(source);
     EraseTexsizeDeclarations(source);
     source.insert(0, declarations);
+    parser.SetReportedLines(preparedLines.data(), preparedLines.size());
 
     if (!parser.Parse(fileName.c_str(), source.c_str(), source.size())) {
         return fail("Failed to parse HLSL(step2) " + typeString + " shader", source);

@@ -23,8 +23,14 @@ const char* TypeString(PresentShaderType type);
 // float4 _uv whose zw hold the original position, the others a float2) and the first "{"
 // after it declares ret. Text in front of shader_body (the preset's own functions) stays.
 // False when the body has no "}", no "shader_body" or no "{" after it; program may then
-// be partly rewritten.
-bool WrapBody(PresentShaderType type, std::string& program);
+// be partly rewritten. With bodyLines, a success fills it with the body's line (from 1)
+// of each line of the wrapped program: the lines the wrapper's own line ends start count
+// as the body line where its text went in.
+bool WrapBody(PresentShaderType type, std::string& program, std::vector<int>* bodyLines = nullptr);
+
+// The body's line of each line of prefix + body, from the body's own (WrapBody): 0 for
+// each line of prefix, which must end with a line end.
+std::vector<int> SourceLines(const std::string& prefix, const std::vector<int>& bodyLines);
 
 // The defines that name the entry's inputs for the stage: rad, ang, uv, uv_orig, and
 // hue_shader outside the warp stage.
@@ -77,9 +83,11 @@ std::string UniformDeclarations(const std::vector<SamplerUniform>& samplers);
 // generates a GLSL fragment shader of the given version with entry "PS" into glsl. On
 // failure returns false with the report for standard error in failure: the step's
 // message, then "Source: " and the text that step worked on, each ending a line (the
-// translator has printed its own first error on standard output).
+// translator has printed its own first error on standard output). sourceLines gives the
+// body's line for each line of fullSource (SourceLines): an error on a body line names
+// that line, one elsewhere the line of the text shown after "Source: ".
 bool Translate(PresentShaderType type, const std::string& fileName, const std::string& fullSource,
                const std::string& declarations, Vx::GLSLGeneratorVersion::Version version, std::string& glsl,
-               std::string& failure);
+               std::string& failure, const std::vector<int>& sourceLines = {});
 
 } // namespace PresetShaderSource

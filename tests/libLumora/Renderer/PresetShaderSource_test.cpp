@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,24 +26,35 @@ TEST(PresetShaderSource, WrapsTheBodyIntoTheEntryOfItsStage)
     struct Case {
         PresentShaderType type;
         std::string body, expected;
+        std::vector<int> bodyLines; // of each line of expected
     };
     const std::string end = "_return_value = float4(ret.xyz, 1.0);\n}\n";
     const Case cases[] = {
         {PresentCompositeShader, "shader_body { ret = GetPixel(uv); }",
-         std::string(kCompSignature) + " {\nfloat3 ret = 0;\n ret = GetPixel(uv); " + end},
+         std::string(kCompSignature) + " {\nfloat3 ret = 0;\n ret = GetPixel(uv); " + end, {1, 1, 1, 1, 1, 1}},
         {PresentWarpShader, "shader_body\n{\n  ret = 1;\n}\n",
-         std::string(kWarpSignature) + "\n{\nfloat3 ret = 0;\n\n  ret = 1;\n" + end + "\n"},
+         std::string(kWarpSignature) + "\n{\nfloat3 ret = 0;\n\n  ret = 1;\n" + end + "\n",
+         {1, 1, 2, 2, 2, 3, 4, 4, 4, 5}},
         // The preset's own functions stay in front; only the entry's braces change.
         {PresentWarpShader, "float f(float x) { return x; }\nshader_body { ret = f(1); }",
-         "float f(float x) { return x; }\n" + std::string(kWarpSignature) + " {\nfloat3 ret = 0;\n ret = f(1); " + end},
+         "float f(float x) { return x; }\n" + std::string(kWarpSignature) + " {\nfloat3 ret = 0;\n ret = f(1); " + end,
+         {1, 2, 2, 2, 2, 2, 2}},
+        // The last "}" may stand in front of shader_body.
+        {PresentCompositeShader, "float f() { return 1; }\nshader_body\n{ ret = f();",
+         "float f() { return 1; " + end + "\n" + kCompSignature + "\n{\nfloat3 ret = 0;\n ret = f();",
+         {1, 1, 1, 2, 2, 3, 3, 3}},
         // Every stage but the warp takes the composite entry.
-        {PresentBlur1Shader, "shader_body{}", std::string(kCompSignature) + "{\nfloat3 ret = 0;\n" + end},
+        {PresentBlur1Shader, "shader_body{}", std::string(kCompSignature) + "{\nfloat3 ret = 0;\n" + end,
+         {1, 1, 1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         std::string program = c.body;
-        ASSERT_TRUE(WrapBody(c.type, program));
+        std::vector<int> bodyLines;
+        ASSERT_TRUE(WrapBody(c.type, program, &bodyLines));
         EXPECT_EQ(program, c.expected);
+        EXPECT_EQ(bodyLines, c.bodyLines);
+        EXPECT_EQ(bodyLines.size(), std::count(program.begin(), program.end(), '\n') + 1u);
     }
 
     for (const char* broken : {"shader_body ret = 1;", "{ ret = 1; }", "{ } shader_body", "", "shader_body"}) {
@@ -266,6 +279,35 @@ std::string wrapped(PresentShaderType type, const std::string& body)
     std::string program = body;
     EXPECT_TRUE(WrapBody(type, program));
     return Defines(type) + program;
+}
+
+// An error outside the body (here in a broken prefix) names the line of the text shown
+// after "Source: ": the text handed in for preprocessing, the prepared one for parsing.
+TEST(PresetShaderSource, ErrorsOutsideTheBodyNameTheLineOfTheShownText)
+{
+    struct Case {
+        const char* prefix;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"float ok;\n#if 1.5\n#endif\n", "test.swrl(2) : #if evaluation failed"},
+        {"float ok;\nfloat broken = ;\n", "test.swrl(4) : Syntax error: expected identifier near ';'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        std::string program = "shader_body {\n  ret = 1;\n}";
+        std::vector<int> bodyLines;
+        ASSERT_TRUE(WrapBody(PresentCompositeShader, program, &bodyLines));
+        const std::string prefix = std::string(c.prefix) + Defines(PresentCompositeShader);
+        Translation run;
+        testing::internal::CaptureStdout();
+        run.ok = Translate(PresentCompositeShader, "test.swrl", prefix + program, "uniform float4 a;\nuniform float4 b;\n",
+                           Vx::GLSLGeneratorVersion::Version_330, run.glsl, run.err, SourceLines(prefix, bodyLines));
+        run.out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(run.ok);
+        EXPECT_EQ(run.out.substr(0, std::strlen(c.printed)), c.printed);
+    }
+    EXPECT_EQ(SourceLines("a\nb\n", {1, 1, 2}), (std::vector<int>{0, 0, 1, 1, 2}));
 }
 
 TEST(PresetShaderSource, TranslationFailuresNameTheStepAndShowTheSource)

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -127,15 +128,18 @@ protected:
     }
 
     // One stage compiled alone, with what it wrote on standard error.
-    GLuint compile(PresentShaderType type, Shader& shader, std::string* err = nullptr)
+    // out: the translator's first error, on standard output.
+    GLuint compile(PresentShaderType type, Shader& shader, std::string* err = nullptr, std::string* out = nullptr)
     {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         const GLuint program = engine->compilePresetShader(type, shader, "test.swrl");
         const std::string log = testing::internal::GetCapturedStderr();
-        testing::internal::GetCapturedStdout();
+        const std::string printed = testing::internal::GetCapturedStdout();
         if (err)
             *err = log;
+        if (out)
+            *out = printed;
         glDeleteProgram(program);
         return program;
     }
@@ -466,6 +470,46 @@ TEST_F(PresetShaderTest, FailuresReportTheirStepAndFallBack)
         GLint current = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &current);
         EXPECT_EQ(static_cast<GLuint>(current), engine->programID_v2f_c4f_t2f) << "the built-in program draws";
+    }
+}
+
+// The translator's error names the line of the body as its author wrote it, whatever the
+// header, the defines, the engine's declarations and the entry's wrapper put around it;
+// the prepared text still follows on standard error.
+TEST_F(PresetShaderTest, ShaderErrorsNameTheLineOfTheBody)
+{
+    struct Case {
+        PresentShaderType type;
+        const char* body;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {PresentCompositeShader, "// a blur\nshader_body\n{\n  ret = GetBlur1(uv) + undefined_name;\n}",
+         "test.swrl(4) : Undeclared identifier 'undefined_name'\n"},
+        // The body's own declarations are erased and its directives dropped, line ends kept.
+        {PresentWarpShader,
+         "sampler2D sampler_main;\nfloat4 texsize_main;\n#define K 2\n#if 1\nfloat f() { return K; }\n#endif\n"
+         "shader_body {\n  ret = f();\n  ret = ret +;\n}",
+         "test.swrl(9) : Syntax error: expected identifier near ';'\n"},
+        // Code on the lines of shader_body and of its brace, and the wrapper's own text at
+        // the last "}" (here it meets a missing ";").
+        {PresentCompositeShader, "shader_body { ret = undefined_name; }", "test.swrl(1) : Undeclared identifier 'undefined_name'\n"},
+        {PresentCompositeShader, "shader_body\n{\n  ret = 1\n}\n", "test.swrl(4) : Syntax error: expected ';' near '_return_value'\n"},
+        {PresentWarpShader, "shader_body {\n  if (true) {\n    ret = 1;\n}",
+         "test.swrl(4) : Unexpected end of file while looking for '}'\n"},
+        // The preprocessor's errors too.
+        {PresentCompositeShader, "shader_body {\n#if 1.5\n#endif\n  ret = 1;\n}", "test.swrl(2) : #if evaluation failed"},
+        {PresentCompositeShader, "shader_body {\n  float a = 1;\n  float a = 2;\n  ret = a;\n}",
+         "test.swrl(3) : Variable 'a' already declared in this scope\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        Shader shader;
+        shader.programSource = c.body;
+        std::string err, out;
+        EXPECT_EQ(compile(c.type, shader, &err, &out), 0u);
+        EXPECT_EQ(out.substr(0, std::strlen(c.printed)), c.printed);
+        EXPECT_NE(err.find("Source: \n"), std::string::npos) << err;
     }
 }
 
