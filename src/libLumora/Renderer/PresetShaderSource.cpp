@@ -132,7 +132,8 @@ void eraseDeclarations(std::string& text, DeclarationEnd declarationAt)
                 i = end;
                 continue;
             }
-            statementStart = statementStart && (wordIs(text, i, wordEnd, "uniform") || wordIs(text, i, wordEnd, "static"));
+            statementStart =
+                statementStart && (wordIs(text, i, wordEnd, "uniform") || wordIs(text, i, wordEnd, "static"));
             out.append(text, i, wordEnd - i);
             i = wordEnd;
         } else {
