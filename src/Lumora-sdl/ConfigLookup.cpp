@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,15 +18,15 @@
 namespace {
 
 // A configuration file the lookup may use: a regular file that opens. Something else
-// under the name (a FIFO would block the start, a link to a device never ends) is
-// reported and passed over.
+// under the name (a FIFO would block the start, a link to a device never ends) or a file
+// that does not open is reported with the reason and passed over.
 bool readable(const std::string& path)
 {
-    std::string refusal;
-    if (isReadableRegularFile(path, &refusal))
+    if (isReadableRegularFile(path))
         return true;
-    if (!refusal.empty())
-        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Ignoring %s: %s\n", printableText(path).c_str(), refusal.c_str());
+    const std::string why = configFileProblem(path);
+    if (!why.empty())
+        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Ignoring %s: %s\n", printableText(path).c_str(), why.c_str());
     return false;
 }
 
@@ -85,4 +86,23 @@ std::string getConfigFilePath(std::string datadir_path)
                 "Using implementation defaults, your system is really messed up, I'm surprised "
                 "we even got this far\n");
     return "";
+}
+
+std::string configFileProblem(const std::string& path)
+{
+    std::string refusal;
+    if (isReadableRegularFile(path, &refusal))
+        return std::string();
+    if (!refusal.empty())
+        return refusal;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? std::string() : std::strerror(errno);
+    // There, but it does not open: the open's reason (without blocking on a FIFO).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return "it cannot be opened";
+    }
+    return std::strerror(errno);
 }

@@ -52,6 +52,14 @@ void LumoraSDL::init(SDL_Window* w, SDL_GLContext* context, bool toTexture)
 {
     window = w;
     glContext = context;
+    // The window need not have the engine's size: one asked for beyond the screen keeps
+    // the size the window system allows, and no resize event tells of it.
+    int drawW = 0, drawH = 0;
+    SDL_GL_GetDrawableSize(window, &drawW, &drawH);
+    if (drawW > 0 && drawH > 0) {
+        width = drawW;
+        height = drawH;
+    }
     Lumora_resetGL(width, height);
     renderToTexture = toTexture;
     if (!renderToTexture)

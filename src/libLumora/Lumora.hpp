@@ -22,6 +22,7 @@
 
 class BeatDetect;
 class ConfigFile;
+class FrameList;
 class FrameWriter;
 class MasterRenderItemMerge;
 class PCM;
@@ -287,11 +288,12 @@ public:
     // The writer thread's body: writes one TGA image and frees pixels (width * height
     // blue, green, red, alpha quadruples as read back, rows bottom up).
     static void threadedWrite(std::string path, short width, short height, double diff, char* pixels);
-    // threadedWrite without releasing the pixels: what the recorder's writers run (they
-    // hand each buffer back for the next frame).
-    static void writeFrame(const std::string& path, short width, short height, double diff, const char* pixels);
-    // Waits for every frame handed to the writers, then closes the frame list (stopping
-    // a recording, and at destruction).
+    // threadedWrite without releasing the pixels or reporting a failure: what the
+    // recorder's writers run (they hand each buffer back for the next frame). False, with
+    // errno set and no file left, when the image cannot be written.
+    static bool writeFrame(const std::string& path, short width, short height, double diff, const char* pixels);
+    // Waits for every frame handed to the writers, lists those written, then closes the
+    // frame list (stopping a recording, and at destruction).
     void endRecording();
 
     // The worker's evaluation of the incoming preset as one call (B's timing into the
@@ -327,6 +329,7 @@ protected:
     timeval _lastFrameTime = {};
     timeval _frameTime = {};
     std::shared_ptr<FrameWriter> _frameWriter; // the recorder's writer threads, made by initWrite
+    std::shared_ptr<FrameList> _frameList;     // entries of _concatFile, written as images complete
     PlaylistCursor* m_presetPos = nullptr;
     PresetLoader* m_presetLoader = nullptr;
     PresetChooser* m_presetChooser = nullptr;
@@ -374,6 +377,9 @@ private:
     // A new renderer with the current settings, taking over the old one's state (and
     // its pipeline when keepPipeline is set).
     void replaceRenderer(bool keepPipeline);
+    // Lists the recorded frames whose images are complete; at the first failure says so
+    // once and stops the recording: false then.
+    bool settleRecordedFrames();
 
     WorkerSync worker_sync;
     std::thread thread;

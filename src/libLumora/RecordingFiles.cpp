@@ -50,7 +50,7 @@ std::string encodeScript(const std::string& workingDir, const std::string& recor
 {
     return "#!/bin/sh\ncd " + shellQuote(workingDir + "/" + recordingDir) +
            "\nffmpeg -f concat -safe 0 -i " + shellQuote(listName) +
-           " -y -c:v libx264 -movflags faststart -preset slow -pix_fmt yuv420p -b:v 200M -r 60 " +
+           " -y -vf 'pad=ceil(iw/2)*2:ceil(ih/2)*2' -c:v libx264 -movflags faststart -preset slow -pix_fmt yuv420p -b:v 200M -r 60 " +
            stamp + ".mp4\n";
 }
 

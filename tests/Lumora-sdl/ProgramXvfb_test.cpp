@@ -102,7 +102,9 @@ TEST(ProgramXvfb, RunScriptShowsAMovingPicture)
     }
     EXPECT_GT(lit, long(first.size()) / 20) << "the screen is (nearly) black";
     EXPECT_GT(changed, long(first.size()) / 100) << "the picture does not move";
-    // Keep the pictures for a person to look at.
+    // Keep the pictures for a person to look at (the folder may not be there yet in a
+    // fresh build).
+    fs::create_directories(fs::path(LUMORA_BUILD_DIR) / "test-output");
     fs::copy_file(dir.path() / "second.png", fs::path(LUMORA_BUILD_DIR) / "test-output" / "sdllumora_xvfb.png",
                   fs::copy_options::overwrite_existing);
 

@@ -138,8 +138,14 @@ void TextureManager::registerTexture(const std::string& key, Texture* texture)
 void TextureManager::scanTextures(const std::string& datadir)
 {
     // A configuration may name one folder twice (the preset folder is often the data
-    // folder's "presets"): each is decoded once.
-    FileScanner scanner(distinctRoots({datadir + "/presets", datadir + "/textures", presetsURL}), extensions);
+    // folder's "presets"): each is decoded once. An empty data folder is none, not the
+    // file system's root.
+    std::vector<std::string> roots{presetsURL};
+    if (!datadir.empty()) {
+        roots.push_back(datadir + "/presets");
+        roots.push_back(datadir + "/textures");
+    }
+    FileScanner scanner(distinctRoots(roots), extensions);
     scanner.scan([this](std::string& path, std::string& name) { loadTexture(path, name); });
 }
 

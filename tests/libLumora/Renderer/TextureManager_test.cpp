@@ -412,6 +412,18 @@ TEST_F(TextureManagerTest, ReplacedTexturesOutliveShaderRecordsUntilClear)
         EXPECT_EQ(glIsTexture(id), GL_FALSE) << "texture " << id << " leaked";
 }
 
+TEST_F(TextureManagerTest, NoDataFolderMeansOnlyThePresetFolderIsScanned)
+{
+    // An empty data folder used to make the roots "/presets" and "/textures", scanned
+    // and reported missing at every renderer size change.
+    TempDir presets;
+    presets.add("rgb_13x7.png", "clouds.png");
+    testing::internal::CaptureStderr();
+    TextureManager manager(presets.path().string(), 64, 64, "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(manager.getTextures().count("clouds"), 1u);
+}
+
 TEST_F(TextureManagerTest, TryLoadingTextureStaysInsideThePresetFolder)
 {
     TempDir root;
