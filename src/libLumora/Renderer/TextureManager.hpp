@@ -15,10 +15,11 @@
 
 class TextureManager {
 public:
-    // Scans datadir + "/presets", datadir + "/textures" and presetsURL for images and
-    // loads them (a folder two roots name, once), loads the embedded images, makes the
-    // main texture (texsizeX x texsizeY) with the texture pass 1 draws the next frame
-    // into, the blur textures, their render targets and the noise textures.
+    // Scans datadir + "/presets", datadir + "/textures" (only presetsURL when datadir is
+    // empty) and presetsURL for images and loads them (a folder two roots name, once),
+    // loads the embedded images, makes the main texture (texsizeX x texsizeY) with the
+    // texture pass 1 draws the next frame into, the blur textures, their render targets
+    // and the noise textures.
     // Needs a current GL context.
     TextureManager(const std::string& presetsURL, int texsizeX, int texsizeY, const std::string& datadir = "");
     // Deletes every texture with its samplers and GL objects.
