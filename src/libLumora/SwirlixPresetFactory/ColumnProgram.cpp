@@ -1,10 +1,12 @@
-// The per-pixel program a column at a time. build() turns the optimised trees into a flat
-// array of nodes, each with a buffer slot; run() walks them once per column. A node
-// computes the values of a set of cells of the column: all rows, or, inside a branch of an
-// `if`, the rows that take that branch. Its result is either one value per cell or a
-// single value shared by all of them (constants, variables the program does not write and
-// whatever is computed from those only), which is computed once, with the same operation
-// the cell-by-cell tree would repeat for every cell.
+// The per-pixel program a block of columns at a time. build() turns the optimised trees
+// into an array of nodes, each with a buffer slot; run() walks them once per block. A
+// block is a run of adjacent mesh columns, which lie one after the other in memory, so its
+// cells are one array (the padding rows between columns are computed and never stored).
+// A node computes the values of a set of the block's cells: all of them, or, inside a
+// branch of an `if`, those that take the branch. Its result is either one value per cell
+// or a single value shared by all of them (constants, variables the program does not
+// write and whatever is computed from those only), computed once with the same operation
+// the cell-by-cell tree repeats for every cell.
 #include "SwirlixPresetFactory/ColumnProgram.hpp"
 
 #include <algorithm>
@@ -76,9 +78,9 @@ Values shared(float v) { return {nullptr, v}; }
 Values perCell(const float* p) { return {p, 0.0f}; }
 inline float valueAt(const Values& v, int k) { return v.at ? v.at[k] : v.all; }
 
-// The cells a node is evaluated for: rows 0 .. count - 1, or the listed rows.
+// The cells of the block a node is evaluated for: 0 .. count - 1, or the listed ones.
 struct Cells {
-    const int* rows;
+    const int* list;
     int count;
 };
 
@@ -181,7 +183,7 @@ bool call(PrefunExpr* f, Node& n, Expr** args)
     if (!f->func_ptr || f->func_ptr == FuncWrappers::rand_wrapper || f->func_ptr == FuncWrappers::print_wrapper)
         return false;
     const int count = typeid(*f) == typeid(PrefunExprOne) ? 1 : f->num_args;
-    if (count < 0 || count > PrefunExpr::MAX_ARGS || count > f->num_args)
+    if (count < 0 || count > PrefunExpr::MAX_ARGS)
         return false;
     struct Known {
         float (*fn)(float*);
@@ -250,15 +252,14 @@ bool inner(Expr* e, Node& n, Expr** args)
 }
 
 // Cells evaluated at once: enough to spread each node's dispatch over many cells, few
-// enough for the buffers to stay in the first-level cache.
+// enough for the slot buffers to stay in cache.
 constexpr int kBlockCells = 256;
 
 } // namespace
 
 struct ColumnProgram::Impl {
-    // The mesh: rows per column, and the distance between columns (rows padded to four).
-    // Adjacent columns lie one after the other, so a block of them is one run of cells
-    // (padding cells included, computed and never stored).
+    // The mesh: columns, rows per column, and the distance between columns in memory
+    // (rows padded to a multiple of four).
     int columns = 0;
     int rows = 0;
     int stride = 0;
@@ -272,9 +273,10 @@ struct ColumnProgram::Impl {
     // Per slot: the node's results and a scratch run (2 x capacity floats), the cell lists
     // of an if node (4 x capacity ints) and its branch choices (capacity bytes).
     std::vector<float> slotValues;
-    std::vector<int> slotRows;
+    std::vector<int> slotCells;
     std::vector<unsigned char> slotTaken;
 
+    // Evaluation of the block whose first column is `column`.
     float* out(const Node& n) { return slotValues.data() + static_cast<size_t>(n.slot) * 2 * capacity; }
     float* scratch(const Node& n) { return out(n) + capacity; }
     Values arg(const Node& n, int k, const Cells& cells, int column)
@@ -282,7 +284,7 @@ struct ColumnProgram::Impl {
         return eval(nodes[static_cast<size_t>(n.args[k])], cells, column);
     }
     Values eval(const Node& n, const Cells& cells, int column);
-    Values gather(const float* column, const Node& n, const Cells& cells);
+    Values gather(const float* block, const Node& n, const Cells& cells);
     Values call(const Node& n, const Cells& cells, int column);
     Values branch(const Node& n, const Cells& cells, int column, const Values& a, const Values& b);
     Values keep(const Node& n, Values v, int count);
@@ -290,7 +292,7 @@ struct ColumnProgram::Impl {
     void run(int columnCount);
 
     // Building: compiles the trees, deciding on the way whether the program can run a
-    // column at a time.
+    // block at a time.
     bool build(const std::vector<Expr*>& steps);
     int compile(Expr* e, int slot);
     bool leaf(Param* param, Node& n);
@@ -349,7 +351,7 @@ bool ColumnProgram::Impl::build(const std::vector<Expr*>& assignmentSteps)
     capacity = (blockColumns - 1) * stride + rows;
     const size_t slotCount = static_cast<size_t>(slots), cells = static_cast<size_t>(capacity);
     slotValues.assign(slotCount * 2 * cells, 0.0f);
-    slotRows.assign(slotCount * 4 * cells, 0);
+    slotCells.assign(slotCount * 4 * cells, 0);
     slotTaken.assign(slotCount * cells, 0);
     for (Temp& t : temps)
         t.cells.assign(cells, 0.0f);
@@ -423,13 +425,13 @@ bool ColumnProgram::Impl::leaf(Param* param, Node& n)
 }
 
 
-Values ColumnProgram::Impl::gather(const float* column, const Node& n, const Cells& cells)
+Values ColumnProgram::Impl::gather(const float* block, const Node& n, const Cells& cells)
 {
-    if (!cells.rows)
-        return perCell(column);
+    if (!cells.list)
+        return perCell(block);
     float* o = out(n);
     for (int k = 0; k < cells.count; ++k)
-        o[k] = column[cells.rows[k]];
+        o[k] = block[cells.list[k]];
     return perCell(o);
 }
 
@@ -603,24 +605,24 @@ Values ColumnProgram::Impl::branch(const Node& n, const Cells& cells, int column
     if (thenCount == count || thenCount == 0)
         return keep(n, arg(n, thenCount ? thenArg : thenArg + 1, cells, column), count);
 
-    int* thenRows = slotRows.data() + static_cast<size_t>(n.slot) * 4 * capacity;
-    int* thenAt = thenRows + capacity;
-    int* elseRows = thenAt + capacity;
-    int* elseAt = elseRows + capacity;
+    int* thenCells = slotCells.data() + static_cast<size_t>(n.slot) * 4 * capacity;
+    int* thenAt = thenCells + capacity;
+    int* elseCells = thenAt + capacity;
+    int* elseAt = elseCells + capacity;
     int t = 0, e = 0;
     for (int k = 0; k < count; ++k) {
-        const int row = cells.rows ? cells.rows[k] : k;
+        const int cell = cells.list ? cells.list[k] : k;
         if (taken[k]) {
-            thenRows[t] = row;
+            thenCells[t] = cell;
             thenAt[t++] = k;
         } else {
-            elseRows[e] = row;
+            elseCells[e] = cell;
             elseAt[e++] = k;
         }
     }
     // The then-values stay in their slot while the else branch uses only later slots.
-    const Values thenValues = arg(n, thenArg, Cells{thenRows, t}, column);
-    const Values elseValues = arg(n, thenArg + 1, Cells{elseRows, e}, column);
+    const Values thenValues = arg(n, thenArg, Cells{thenCells, t}, column);
+    const Values elseValues = arg(n, thenArg + 1, Cells{elseCells, e}, column);
     float* o = out(n);
     for (int q = 0; q < t; ++q)
         o[thenAt[q]] = valueAt(thenValues, q);

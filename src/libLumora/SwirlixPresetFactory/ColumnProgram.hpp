@@ -1,9 +1,12 @@
-// The per-pixel program run a mesh column at a time: each node of the equations' trees is
-// dispatched once per column and computes all the column's cells in a tight loop. The
-// results are bit for bit those of running the program cell by cell (columns from the
-// left, rows from the top, the equations of a cell in file order): every cell sees the
-// same values, the arithmetic is the trees' own float operations in the same order with
-// the same library calls, and `if` computes each branch only for the cells that take it.
+// The per-pixel program run over mesh columns at once: each node of the equations' trees
+// is dispatched once per column (or per block of adjacent short columns) and computes all
+// its cells in a tight loop. The results are bit for bit those of running the program cell
+// by cell (columns from the left, rows from the top, the equations of a cell in file
+// order): every cell sees the same values, the arithmetic is the trees' own float
+// operations in the same order with the same library calls, and `if` computes each branch
+// only for the cells that take it. (Only NaNs may differ in their bits: when both
+// operands of an operation are NaN, which one comes out is the compiler's choice in
+// either form.)
 //
 // That holds only when no value carries from one cell to the next, so build() accepts a
 // program only when every user, q or scalar built-in variable it writes is written in

@@ -259,9 +259,13 @@ TEST_F(ColumnProgramTest, BranchesComputeOnlyTheirOwnCells)
                        "per_pixel_3=dx=if(above(y,0.4),if(below(x,0.5),zoom*2,sin(zoom)),"
                        "if(equal(x,1),zoom,pow(zoom,1.5)+t2));\n"
                        "per_pixel_4=t2=dx*3;\nper_pixel_5=dy=if(above(x,0.2),t2,0)+if(0,1,zoom);\n"
-                       "per_pixel_6=rot=if(above(t2,1),if(above(t2,2),t2,x),if(below(t2,-1),y,1));\n";
+                       "per_pixel_6=rot=if(above(t2,1),if(above(t2,2),t2,x),if(below(t2,-1),y,1));\n"
+                       // one branch for every cell, then a sibling reusing the branch's buffers
+                       "per_pixel_7=cx=if(above(x,-1),x*2,0)+sin(y*3+x);\n"
+                       "per_pixel_8=cy=if(time+1,x*2,0)+sin(y*3+x);\n";
     EXPECT_TRUE(sameBothWays(text, 2, 5, 7));
     EXPECT_TRUE(sameBothWays(text, 2, 3, 25));
+    EXPECT_TRUE(sameBothWays(text, 2, 3, 300)) << "one column at a time";
 }
 
 TEST_F(ColumnProgramTest, EveryOperatorAndFunctionGivesTheSameBits)
