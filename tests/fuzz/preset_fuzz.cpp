@@ -99,9 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PresetOutputs& outputs = *session->outputs;
     resetPresetOutputs(&outputs);
     std::istringstream in(text);
+    std::srand(1); // init equations run while the text is read and may draw random numbers
     SwirlixPreset preset(nullptr, in, "fuzz", outputs);
     resetPresetOutputs(session->cellOutputs);
     std::istringstream again(text);
+    std::srand(1);
     SwirlixPreset cells(nullptr, again, "fuzz", *session->cellOutputs);
     cells.per_pixel_cell_by_cell = true;
 

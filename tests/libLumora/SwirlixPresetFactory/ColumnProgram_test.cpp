@@ -101,7 +101,10 @@ protected:
     // copy ran a column at a time.
     bool sameBothWays(const std::string& text, int frames, int gx = 4, int gy = 3)
     {
+        // Init equations run while the text is read and may draw random numbers too.
+        std::srand(1);
         SwirlixPreset& columns = read(text, gx, gy);
+        std::srand(1);
         SwirlixPreset& cells = read(text, gx, gy);
         cells.per_pixel_cell_by_cell = true;
         for (int f = 0; f < frames; ++f) {
