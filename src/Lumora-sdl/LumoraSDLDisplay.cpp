@@ -3,6 +3,7 @@
 #include "LumoraSDL.hpp"
 
 #include "DisplayGeometry.hpp"
+#include "PrintableText.hpp"
 
 #include "Renderer/DrawUtil.hpp"
 #include "Renderer/Renderer.hpp"
@@ -201,7 +202,7 @@ std::string LumoraSDL::getActivePresetName()
 void LumoraSDL::presetSwitchedEvent(bool /*hardCut*/, size_t index) const
 {
     const std::string name = getPresetName(index);
-    SDL_Log("Displaying preset: %s\n", name.c_str());
+    SDL_Log("Displaying preset: %s\n", printableText(name).c_str());
     const std::string title = "Lumora \xE2\x9E\xAB " + name; // U+27AB
     SDL_SetWindowTitle(window, title.c_str());
 }

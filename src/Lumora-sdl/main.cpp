@@ -5,6 +5,8 @@
 #include "ConfigFile.hpp"
 #include "ConfigLookup.hpp"
 #include "LumoraSDL.hpp"
+#include "PrintableText.hpp"
+#include "RegularFile.hpp"
 #include "StartupSettings.hpp"
 
 #include <SDL.h>
@@ -13,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -62,7 +63,7 @@ LumoraSDL* builtInApp(int drawW, int drawH)
 {
     const std::string dataDir = basePath();
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Config file not found, using built-in settings. Data directory=%s\n",
-                dataDir.c_str());
+                printableText(dataDir).c_str());
     return new LumoraSDL(builtInSettings(drawW, drawH, fpsFromRefreshRates(refreshRates()), dataDir), 0);
 }
 
@@ -71,16 +72,16 @@ LumoraSDL* builtInApp(int drawW, int drawH)
 LumoraSDL* configuredApp(const std::string& configPath, int drawW, int drawH)
 {
     if (!configPath.empty()) {
-        if (std::ifstream(configPath).is_open()) {
+        if (isReadableRegularFile(configPath)) {
             try {
                 LumoraSDL* app = new LumoraSDL(configPath, 0);
-                SDL_Log("Using config from %s", configPath.c_str());
+                SDL_Log("Using config from %s", printableText(configPath).c_str());
                 return app;
             } catch (const ConfigFile::file_not_found&) {
             }
         }
         SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Cannot read the configuration file %s; using built-in settings",
-                    configPath.c_str());
+                    printableText(configPath).c_str());
     }
     return builtInApp(drawW, drawH);
 }

@@ -5,6 +5,7 @@
 
 #include "Clock.hpp"
 #include "FrameWriter.hpp"
+#include "PrintableText.hpp"
 #include "RecordingFiles.hpp"
 #include "TgaWriter.hpp"
 
@@ -28,7 +29,8 @@ const char kRecordingsRoot[] = "recordings";
 
 void report(const std::string& what, const std::string& path)
 {
-    std::cerr << "[Lumora] " << what << ' ' << path << ": " << std::strerror(errno) << std::endl;
+    const int error = errno;
+    std::cerr << "[Lumora] " << what << ' ' << printableText(path) << ": " << std::strerror(error) << std::endl;
 }
 
 } // namespace
@@ -153,7 +155,7 @@ void Lumora::writeFrame(const std::string& path, short width, short height, doub
 {
     if (Tga::write(path, static_cast<uint16_t>(width), static_cast<uint16_t>(height),
                    reinterpret_cast<const uint8_t*>(pixels)))
-        std::printf("wrote to %s with diff %.5f\n", path.c_str(), diff);
+        std::printf("wrote to %s with diff %.5f\n", printableText(path).c_str(), diff);
     else
         report("cannot write the frame", path);
 }

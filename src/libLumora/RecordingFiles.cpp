@@ -1,6 +1,8 @@
 // Folder, frame list and script of a recording.
 #include "RecordingFiles.hpp"
 
+#include "PrintableText.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +40,7 @@ std::string frameListName(const std::string& setting)
 {
     if (isPlainFileName(setting))
         return setting;
-    std::cerr << "[Lumora] \"Concat filename\" must be a plain file name, not \"" << setting
+    std::cerr << "[Lumora] \"Concat filename\" must be a plain file name, not \"" << printableText(setting)
               << "\"; using concat.txt" << std::endl;
     return "concat.txt";
 }

@@ -3,6 +3,7 @@
 #include "ConfigLookup.hpp"
 
 #include "support/TempDir.hpp"
+#include "support/WatchedChild.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -76,6 +78,25 @@ TEST(ConfigLookup, FailedCopyUsesTheDataFolderFile)
     const fs::path plain = work.file("plain", "x");
     setenv("PWD", (plain / "below").c_str(), 1);
     EXPECT_EQ(getConfigFilePath(data.path().string()), dataFile);
+}
+
+// A FIFO named config.inp in the working folder: the lookup neither blocks reading it nor
+// copying the data folder's file onto it, and takes the data folder's file where it is.
+// In a child under a time limit, so a lookup that blocks fails the test.
+TEST(ConfigLookup, FifoInTheWorkingFolderIsPassedOver)
+{
+    TempDir work("cfg-work"), data("cfg-data");
+    data.file("config.inp", "FPS = 90\n");
+    ASSERT_EQ(mkfifo((work.path() / "config.inp").c_str(), 0644), 0);
+    setenv("PWD", work.path().c_str(), 1);
+    const std::string dataFile = (data.path() / "config.inp").string();
+    const lumora::test::ChildRun run = lumora::test::runWatched(
+        [&] { return getConfigFilePath(data.path().string()) == dataFile ? 0 : 1; }, std::chrono::seconds(10));
+    ASSERT_TRUE(run.finished) << "the lookup blocked; killed at the time limit";
+    EXPECT_TRUE(run.succeeded()) << run.errors;
+    EXPECT_NE(run.errors.find("Ignoring " + (work.path() / "config.inp").string() + ": not a regular file"),
+              std::string::npos)
+        << run.errors;
 }
 
 TEST(ConfigLookup, UnsetPwdFallsBackToTheWorkingDirectory)

@@ -253,4 +253,15 @@ TEST_F(FrontEndEvents, RenderToTextureShowsTheQuadInTheMiddle)
     EXPECT_EQ(lit(620, 340, 640, 360), 0);
 }
 
+TEST_F(FrontEndEvents, ThePresetNameIsLoggedWithoutControlBytes)
+{
+    app->addPresetURL(folder.addPreset("named"), "bell\a\x1b" "c", {3, 3});
+    testing::internal::CaptureStderr();
+    app->selectPreset(3);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(app->attempts, (std::vector<int>{3}));
+    EXPECT_NE(err.find("Displaying preset: bell\\x07\\x1bc\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find_first_of("\a\x1b"), std::string::npos);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "Renderer/ShaderEngine.hpp"
 
 #include "Renderer/PresetShaderSource.hpp"
+#include "PrintableText.hpp"
 #include "Renderer/StaticGlShaders.hpp"
 #include "Renderer/TextureManager.hpp"
 
@@ -54,7 +55,7 @@ TextureSamplerDesc resolveSamplerName(TextureManager& textures, const std::strin
 void reportUnresolved(std::string_view name)
 {
     std::string message = "Texture loading error for: ";
-    message.append(name.substr(0, kMaxTextureNameLength));
+    message += printableText(name.substr(0, kMaxTextureNameLength));
     if (name.size() > kMaxTextureNameLength)
         message += "...";
     message += "\n";
@@ -117,6 +118,7 @@ bool ShaderEngine::translatePresetShader(PresentShaderType shaderType, Shader& s
                                       PresetShaderSource::UniformDeclarations(samplers),
                                       shaders->GetGlslGeneratorVersion(), glsl, failure))
         return true;
+    failure = printableText(failure, LineBreaks::Keep); // holds the preset's own text
     std::fwrite(failure.data(), 1, failure.size(), stderr);
     return false;
 }

@@ -3,6 +3,7 @@
 #include "Renderer/TextureManager.hpp"
 
 #include "FileScanner.hpp"
+#include "PrintableText.hpp"
 #include "Renderer/BuiltinImages.hpp"
 #include "Renderer/ImageLoader.hpp"
 #include "Renderer/PerlinNoise.hpp"
@@ -250,12 +251,12 @@ TextureSamplerDesc TextureManager::tryLoadingTexture(const std::string& name)
             const std::string fullURL = presetsURL + "/" + unqualifiedName + ext;
             result = loadTexture(fullURL, name);
             if (result.first) {
-                std::cerr << "Located texture " << name << std::endl;
+                std::cerr << "Located texture " << printableText(name) << std::endl;
                 return result;
             }
         }
     }
-    std::cerr << "Failed to locate texture " << name << std::endl;
+    std::cerr << "Failed to locate texture " << printableText(name) << std::endl;
     return result;
 }
 

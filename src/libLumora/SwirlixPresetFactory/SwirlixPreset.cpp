@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "PresetFactoryException.hpp"
+#include "PrintableText.hpp"
 #include "SwirlixPresetFactory/ColumnProgram.hpp"
 #include "SwirlixPresetFactory/CustomShape.hpp"
 #include "SwirlixPresetFactory/CustomWave.hpp"
@@ -210,7 +211,8 @@ int SwirlixPreset::readIn(std::istream& source)
     }
     if (!Parser::input_ended)
         std::fprintf(stderr, "[Preset::readIn] %s: reading stopped at line %d, at the statement \"%s\"\n",
-                     describe().c_str(), Parser::statement_line, Parser::lastLinePrefix.c_str());
+                     printableText(describe()).c_str(), Parser::statement_line,
+                     printableText(Parser::lastLinePrefix).c_str());
     return LUMORA_SUCCESS;
 }
 
