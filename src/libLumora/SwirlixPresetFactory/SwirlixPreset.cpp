@@ -13,6 +13,7 @@
 
 #include "PresetFactoryException.hpp"
 #include "PrintableText.hpp"
+#include "SwirlixPresetFactory/ColumnProgram.hpp"
 #include "SwirlixPresetFactory/CustomShape.hpp"
 #include "SwirlixPresetFactory/CustomWave.hpp"
 #include "SwirlixPresetFactory/Expr.hpp"
@@ -127,6 +128,7 @@ void SwirlixPreset::destroyContents()
         assert(pos->second);
         delete pos->second;
     }
+    per_pixel_columns.reset();
     per_pixel_eqn_tree.clear();
     Expr::delete_expr(per_pixel_program);
     per_pixel_program = nullptr;
@@ -267,6 +269,7 @@ int SwirlixPreset::add_per_pixel_eqn(char* name, Expr* expression)
         return LUMORA_FAILURE;
     }
     // A program built before this equation would miss it.
+    per_pixel_columns.reset();
     Expr::delete_expr(per_pixel_program);
     per_pixel_program = nullptr;
     return LUMORA_SUCCESS;
