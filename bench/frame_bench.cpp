@@ -1,12 +1,10 @@
 // A whole renderer frame (both passes, plain pipeline) at 1280 x 720 against the least
-// any such frame must do: one full-window textured quad and one copy into a texture (and,
-// for comparison, the same frame with pass 1 copied out of the window). Then the warp
-// mesh fill and upload against a memcpy of the same bytes, and the shipped presets' mean
-// frame time at 1920 x 1080 against the same at 1280 x 720.
+// any such frame must do: one full-window textured quad and one copy into a texture. Then
+// the warp mesh fill and upload against a memcpy of the same bytes, and the shipped
+// presets' mean frame time at 1920 x 1080 against the same at 1280 x 720.
 #include "PCM.hpp"
 #include "Renderer/BeatDetect.hpp"
 #include "Renderer/DrawUtil.hpp"
-#include "Renderer/RenderTarget.hpp"
 #include "Renderer/Renderer.hpp"
 #include "Renderer/StaticGlShaders.hpp"
 #include "SwirlixPresetFactory/SwirlixPresetFactory.hpp"
@@ -96,8 +94,7 @@ private:
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, tex_ = 0;
 };
 
-// Frames of a plain pipeline; the render targets follow RenderTarget::forceCopyPath as it
-// stands when the frames are made.
+// Frames of a plain pipeline, both passes.
 class PlainFrames {
 public:
     explicit PlainFrames(BeatDetect& music) : renderer_(kW, kH, 32, 24, &music, "", "", "", "")
@@ -202,17 +199,10 @@ int main()
     {
         GlContext gl(GlProfile::Core33, kW, kH);
         PlainFrames ours(music);
-        RenderTarget::forceCopyPath(true);
-        PlainFrames copied(music);
-        RenderTarget::forceCopyPath(false);
         QuadAndCopy reference(ours.renderer().texsizeX, ours.renderer().texsizeY);
-        const std::vector<double> t =
-            alternating({[&] { reference.frame(); }, [&] { ours.frame(); }, [&] { copied.frame(); }}, 0.1);
-        std::printf("  with pass 1 copied out of the window instead: %.2fx\n", t[2] / t[0]);
-        const double ref = t[0];
-        const double oursSeconds = t[1];
-        bench::figure("renderer frame 1280x720, plain pipeline", "one textured quad + one texture copy", oursSeconds,
-                      ref, "<= 1.3x");
+        const std::vector<double> t = alternating({[&] { reference.frame(); }, [&] { ours.frame(); }}, 0.1);
+        bench::figure("renderer frame 1280x720, plain pipeline", "one textured quad + one texture copy", t[1], t[0],
+                      "<= 1.3x");
     }
 
     // Large enough for the 1920 x 1080 frames; the smaller ones use its lower-left corner.

@@ -3,7 +3,6 @@
 // hand with locations found beforehand, and the three blur levels against one plain
 // full-window textured quad.
 #include "Renderer/BeatDetect.hpp"
-#include "Renderer/RenderTarget.hpp"
 #include "Renderer/ShaderEngine.hpp"
 #include "Renderer/StaticGlShaders.hpp"
 #include "Renderer/TextureManager.hpp"
@@ -199,26 +198,18 @@ int main()
         glBindVertexArray(0);
         glFinish();
     };
-    // For comparison: the passes drawn into the window and copied out.
-    RenderTarget::forceCopyPath(true);
-    TextureManager copying(folder, kSize, kSize, folder);
-    RenderTarget::forceCopyPath(false);
-    auto blurInto = [&](TextureManager& textures) {
-        engine.setParams(kSize, kSize, &beat, &textures);
+    auto blur = [&] {
         engine.RenderBlurTextures(pipeline, frame);
         glFinish();
     };
-    // Alternating rounds, so that a change in the machine's load hits all three.
-    double blur = 1e300, plainQuad = 1e300, copiedBlur = 1e300;
+    // Alternating rounds, so that a change in the machine's load hits both.
+    double blurSeconds = 1e300, plainQuad = 1e300;
     for (int round = 0; round < 5; ++round) {
         plainQuad = std::min(plainQuad, bench::secondsPerCall(drawPlainQuad, 0.05, 3));
-        blur = std::min(blur, bench::secondsPerCall([&] { blurInto(manager); }, 0.05, 3));
-        copiedBlur = std::min(copiedBlur, bench::secondsPerCall([&] { blurInto(copying); }, 0.05, 3));
+        blurSeconds = std::min(blurSeconds, bench::secondsPerCall(blur, 0.05, 3));
     }
-    engine.setParams(kSize, kSize, &beat, &manager);
-    std::printf("  with the passes copied out of the window instead: %.2fx\n", copiedBlur / plainQuad);
-    bench::figure("three blur levels (6 passes, 512x512 main texture)", "one full-window textured quad", blur,
-                  plainQuad, "<= 5x");
+    bench::figure("three blur levels (6 passes, 512x512 main texture)", "one full-window textured quad",
+                  blurSeconds, plainQuad, "<= 5x");
 
     glDeleteBuffers(1, &vbo);
     glDeleteVertexArrays(1, &vao);

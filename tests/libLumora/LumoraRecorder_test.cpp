@@ -146,8 +146,8 @@ TEST_F(Recorder, FramesFromTheFrameDriverAreNamedByTheFrameCount)
     EXPECT_FALSE(fs::exists(frames / "frame_0.tga"));
 }
 
-// Each recorded frame is the composited window image as the frame left it (pass 1 draws
-// into textures and leaves the window, bound for reading too, to pass 2).
+// Each recorded frame is the composited window image as the frame left it, not the
+// pass-1 image that shares the back buffer's corner before pass 2 draws over it.
 TEST_F(Recorder, RecordedFramesAreTheWindowTheFrameShowed)
 {
     engine->toggleRecording();

@@ -1,10 +1,9 @@
-// Renderer construction, sizes and reset, preset shaders, and pass 1 (blur, warp and
-// items, drawn into the texture that becomes the main texture).
+// Renderer construction, sizes and reset, preset shaders, and pass 1 (blur, warp,
+// items, copy into the main texture).
 #include "Renderer/Renderer.hpp"
 
 #include "Renderer/DrawUtil.hpp"
 #include "Renderer/RenderItem.hpp"
-#include "Renderer/RenderTarget.hpp"
 #include "Renderer/TextureManager.hpp"
 #include "wipemalloc.hpp"
 
@@ -272,20 +271,9 @@ void Renderer::RenderFrameOnlyPass1(const Pipeline& pipeline, const PipelineCont
     glViewport(0, 0, texsizeX, texsizeY);
     renderContext.mat_ortho = glm::ortho(0.0f, 1.0f, 0.0f, 1.0f, -40.0f, 40.0f);
 
-    // The next frame goes into a texture of its own while the main texture, which the
-    // warp and the items read, keeps the previous one; the caller's framebuffer is left
-    // for pass 2 alone.
-    bool drewIntoTexture = false;
-    {
-        const ScopedRenderTarget target(textureManager->nextMainTarget());
-        drewIntoTexture = target.active();
-        WarpInterpolation(pipeline, pipelineContext);
-        RenderItems(pipeline, pipelineContext);
-    }
-    if (drewIntoTexture)
-        textureManager->swapMainTexture();
-    else
-        textureManager->updateMainTexture();
+    WarpInterpolation(pipeline, pipelineContext);
+    RenderItems(pipeline, pipelineContext);
+    textureManager->updateMainTexture();
 }
 
 void Renderer::FillWarpTexCoords(const Pipeline& pipeline)

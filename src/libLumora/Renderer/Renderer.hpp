@@ -1,11 +1,9 @@
 // The renderer: turns one Pipeline per displayed frame into GL drawing in two passes.
-// Pass 1 draws at texture size into textures through framebuffer objects (blur levels,
-// then the warp of the previous frame through the per-pixel mesh with decay, the
-// pipeline's items and the touch waveforms into the texture that then becomes the main
-// texture); pass 2 shows the main texture in the bound framebuffer (the window), upside
-// down, through the preset's composite shader on a fixed grid or as a plain quad followed
-// by the composite items. Where a context cannot draw into textures, pass 1 draws into
-// the lower-left corner of the bound framebuffer and copies the result out.
+// Pass 1 draws at texture size into the lower-left corner of the back buffer (blur
+// levels, the warp of the previous frame through the per-pixel mesh with decay, the
+// pipeline's items, the touch waveforms) and copies the result into the main texture;
+// pass 2 shows the main texture in the window, upside down, through the preset's
+// composite shader on a fixed grid or as a plain quad followed by the composite items.
 // It also keeps display and menu state for the engine; it draws no text.
 // Main (GL) thread only.
 #pragma once

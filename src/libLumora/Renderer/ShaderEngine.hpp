@@ -88,9 +88,8 @@ public:
     bool enableCompositeShader(Shader& shader, const Pipeline& pipeline, const PipelineContext& pipelineContext);
 
     // Renders the blur levels the preset shaders use from the main texture into the blur
-    // textures (two passes per level), each drawn into its texture's render target (where
-    // the context cannot, into the lower-left corner of the bound framebuffer, copied out).
-    // Changes the viewport; restores blending and the draw framebuffer binding.
+    // textures (two passes per level), drawing into the lower-left corner of the current
+    // framebuffer and copying from it. Changes the viewport; restores blending.
     void RenderBlurTextures(const Pipeline& pipeline, const PipelineContext& pipelineContext);
 
     // ---- State (read by the renderer; set here and by preset shader compilation) ----
@@ -157,8 +156,7 @@ private:
         struct Unit {
             GLint location; // of "sampler_" + key
             GLenum target;
-            // Read at every bind: the main texture's GL name changes from frame to frame.
-            const Texture* texture;
+            GLuint texture;
             GLuint sampler;
         };
         std::vector<Unit> units; // texture units in key order, only samplers the program uses

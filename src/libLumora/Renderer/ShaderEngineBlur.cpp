@@ -1,11 +1,9 @@
 // The blur levels preset shaders read: each level is a long horizontal pass (blur program
 // 1) into the level's intermediate texture and a short vertical pass (blur program 2)
-// into the level texture, each drawn into its texture through the texture's render
-// target (or, where the context cannot, into the framebuffer's lower-left corner and
-// copied out). Level 1 reads the main texture, each further level the previous level.
+// into the level texture, each drawn into the framebuffer's lower-left corner and copied
+// out. Level 1 reads the main texture, each further level the previous level.
 #include "Renderer/ShaderEngine.hpp"
 
-#include "Renderer/RenderTarget.hpp"
 #include "Renderer/TextureManager.hpp"
 
 #include <algorithm>
@@ -130,12 +128,10 @@ void ShaderEngine::RenderBlurTextures(const Pipeline& pipeline, const PipelineCo
                 glUniform4f(uniform_blur2_c6, kWDiv, 1.0f, 0.0f, kEdgeDarkenScale);
         }
 
-        const ScopedRenderTarget into(textureManager->blurTarget(static_cast<size_t>(i)));
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        if (!into.active()) {
-            glBindTexture(GL_TEXTURE_2D, target->texID);
-            glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, target->width, target->height);
-        }
+
+        glBindTexture(GL_TEXTURE_2D, target->texID);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, target->width, target->height);
     }
 
     glBindVertexArray(0);

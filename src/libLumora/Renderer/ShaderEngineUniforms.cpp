@@ -81,7 +81,7 @@ ShaderEngine::PresetProgramLocations& ShaderEngine::locationsFor(GLuint program,
             continue;
         names[entry.first] = texture;
         names[texture->name] = texture;
-        slot.units.push_back({location, texture->type, texture, sampler ? sampler->samplerID : 0});
+        slot.units.push_back({location, texture->type, texture->texID, sampler ? sampler->samplerID : 0});
     }
     for (const auto& entry : names) {
         const GLint location = glGetUniformLocation(program, ("texsize_" + entry.first).c_str());
@@ -104,7 +104,7 @@ void ShaderEngine::SetupTextures(GLuint program, const Shader& shader)
     GLint unit = 0;
     for (const PresetProgramLocations::Unit& u : slot.units) {
         glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(u.target, u.texture->texID);
+        glBindTexture(u.target, u.texture);
         glBindSampler(unit, u.sampler);
         glUniform1i(u.location, unit);
         ++unit;

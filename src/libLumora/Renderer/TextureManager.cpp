@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <iostream>
 #include <set>
-#include <utility>
 
 namespace {
 
@@ -111,11 +110,6 @@ TextureManager::~TextureManager()
 
 void TextureManager::Clear()
 {
-    // The framebuffer objects go before the textures they draw into.
-    mainTarget_ = RenderTarget();
-    nextMainTarget_ = RenderTarget();
-    blurTargets_.clear();
-    nextMain_.reset();
     for (auto& entry : textures)
         delete entry.second;
     textures.clear();
@@ -182,35 +176,6 @@ void TextureManager::makeMainTexture(int texsizeX, int texsizeY)
     texture->getSampler(GL_CLAMP_TO_EDGE, GL_NEAREST);
     registerTexture("main", texture);
     mainTexture = texture;
-
-    nextMain_ = std::make_unique<Texture>("main", texsizeX, texsizeY, false);
-    mainTarget_ = RenderTarget(mainTexture->texID);
-    nextMainTarget_ = RenderTarget(nextMain_->texID);
-    // Both or neither: pass 1 alternates between the two. Without them pass 1 is copied
-    // into the main texture and needs no second one.
-    if (!mainTarget_.complete() || !nextMainTarget_.complete()) {
-        mainTarget_ = RenderTarget();
-        nextMainTarget_ = RenderTarget();
-        nextMain_.reset();
-    }
-}
-
-void TextureManager::swapMainTexture()
-{
-    // Readers of "main" see one texture, as if pass 1 had been copied into it: the wrap
-    // the warp and textured shapes set on it this frame and its filtering go along.
-    static const GLenum kParameters[] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_MIN_FILTER,
-                                         GL_TEXTURE_MAG_FILTER};
-    GLint values[4] = {};
-    glBindTexture(GL_TEXTURE_2D, mainTexture->texID);
-    for (int i = 0; i < 4; ++i)
-        glGetTexParameteriv(GL_TEXTURE_2D, kParameters[i], &values[i]);
-    std::swap(mainTexture->texID, nextMain_->texID);
-    std::swap(mainTarget_, nextMainTarget_);
-    glBindTexture(GL_TEXTURE_2D, mainTexture->texID);
-    for (int i = 0; i < 4; ++i)
-        glTexParameteri(GL_TEXTURE_2D, kParameters[i], values[i]);
-    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void TextureManager::makeBlurTextures(int texsizeX, int texsizeY)
@@ -230,7 +195,6 @@ void TextureManager::makeBlurTextures(int texsizeX, int texsizeY)
         texture->getSampler(GL_CLAMP_TO_EDGE, GL_LINEAR);
         registerTexture(name, texture);
         blurTextures.push_back(texture);
-        blurTargets_.emplace_back(texture->texID);
     }
 }
 

@@ -1,11 +1,9 @@
 // Owns every texture the renderer samples: image files found below the texture folders,
 // the two embedded images, the main (previous frame) texture, the six blur textures and
-// the six noise textures, and the render targets that draw into the main and blur
-// textures. Turns the sampler names preset shaders write into a texture and a sampler.
-// Main thread only: every operation issues GL calls on the current context.
+// the six noise textures. Turns the sampler names preset shaders write into a texture
+// and a sampler. Main thread only: every operation issues GL calls on the current context.
 #pragma once
 
-#include "Renderer/RenderTarget.hpp"
 #include "Renderer/Texture.hpp"
 
 #include <map>
@@ -17,9 +15,8 @@ class TextureManager {
 public:
     // Scans datadir + "/presets", datadir + "/textures" (only presetsURL when datadir is
     // empty) and presetsURL for images and loads them (a folder two roots name, once),
-    // loads the embedded images, makes the main texture (texsizeX x texsizeY) with the
-    // texture pass 1 draws the next frame into, the blur textures, their render targets
-    // and the noise textures.
+    // loads the embedded images, makes the
+    // main texture (texsizeX x texsizeY), the blur textures and the noise textures.
     // Needs a current GL context.
     TextureManager(const std::string& presetsURL, int texsizeX, int texsizeY, const std::string& datadir = "");
     // Deletes every texture with its samplers and GL objects.
@@ -63,23 +60,8 @@ public:
     // Every registered texture by key (read-only view).
     const std::map<std::string, Texture*>& getTextures() const { return textures; }
 
-    // Copies the framebuffer rectangle (0, 0, width, height) into the main texture: the
-    // end of a pass 1 drawn into the framebuffer, where nextMainTarget is incomplete.
+    // Copies the framebuffer rectangle (0, 0, width, height) into the main texture.
     void updateMainTexture();
-
-    // Pass 1 draws the next frame into a texture of its own while the main texture keeps
-    // the previous frame, which the warp, the blur passes and the items read. This target
-    // draws into that texture; incomplete where the context cannot (then pass 1 draws into
-    // the framebuffer and calls updateMainTexture).
-    const RenderTarget& nextMainTarget() const { return nextMainTarget_; }
-    // After pass 1 drew through nextMainTarget: its texture becomes the main texture (the
-    // same Texture object, so every Shader record and sampler stays valid, now naming the
-    // new GL texture with the wrap and filter settings the main texture had), and the
-    // previous one is drawn into next. Leaves no texture bound on the active unit.
-    void swapMainTexture();
-    // The target drawing into blur texture `index` (pass order); incomplete where the
-    // context cannot draw into it (then the pass draws into the framebuffer and copies).
-    const RenderTarget& blurTarget(size_t index) const { return blurTargets_[index]; }
 
 private:
     void registerTexture(const std::string& key, Texture* texture);
@@ -94,13 +76,6 @@ private:
     Texture* mainTexture = nullptr;           // into textures under "main"
     std::vector<std::string> random_textures; // keys registered by getRandomTextureName
     std::vector<std::string> extensions;
-
-    // The texture pass 1 draws the next frame into: never registered, it swaps GL names
-    // with mainTexture after every pass 1 drawn into it.
-    std::unique_ptr<Texture> nextMain_;
-    RenderTarget mainTarget_;     // draws into mainTexture's GL texture (for the frame after next)
-    RenderTarget nextMainTarget_; // draws into nextMain_'s
-    std::vector<RenderTarget> blurTargets_; // one per blur texture, pass order
 
     // Textures replaced in the map and random copies: kept until Clear so that no
     // Shader record is left pointing at freed memory.

@@ -1,15 +1,10 @@
 // Every shipped preset and the idle preset drawn for 60 frames with fixed audio and time,
 // as the engine draws them (pass 1, then pass 2 into the window), at two small window
-// sizes. The hash of each frame's window read-back and of the main texture must equal the
-// recorded ones, so a change in how frames are drawn cannot change what they show: for
-// the copy path (pass 1 drawn into the window and copied out, as where the context has no
-// framebuffer objects) the hashes recorded before pass 1 could draw into textures, for
-// pass 1 drawn into textures hashes of their own. Between the two only the driver's own
-// rounding may differ (see TexturesShowWhatTheCopyPathShows).
+// sizes: the hash of each frame's window read-back and of the main texture must equal the
+// recorded ones, so a change in how frames are drawn cannot change what they show.
 // LUMORA_UPDATE_FRAME_HASHES=1 rewrites the recorded hashes (review the diff).
 #include "PCM.hpp"
 #include "Renderer/BeatDetect.hpp"
-#include "Renderer/RenderTarget.hpp"
 #include "Renderer/Renderer.hpp"
 #include "Renderer/TextureManager.hpp"
 #include "SwirlixPresetFactory/IdlePresets.hpp"
@@ -28,7 +23,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 using namespace lumora::test;
@@ -87,10 +81,8 @@ std::vector<uint8_t> readMainTexture(const Renderer& renderer)
     return texels;
 }
 
-// Draws `kFrames` frames of one preset and hands each frame's window (RGBA) and main
-// texture (RGB) to `frameDone`.
-template <typename FrameDone>
-void drawPreset(const PresetFile& file, int width, int height, FrameDone frameDone)
+// "<preset>\t<frame>\t<window hash>\t<main texture hash>" lines of one preset's frames.
+std::vector<std::string> drawPreset(const PresetFile& file, int width, int height)
 {
     std::srand(20240611);
     const std::string folder = (fs::path(LUMORA_SOURCE_DIR) / "presets").string();
@@ -101,7 +93,7 @@ void drawPreset(const PresetFile& file, int width, int height, FrameDone frameDo
     std::unique_ptr<Preset> preset = factory.allocate(file.url, file.name);
     if (!preset) {
         ADD_FAILURE() << file.name << " did not load";
-        return;
+        return {};
     }
     renderer.setPresetName(file.name);
     renderer.SetPipeline(preset->pipeline());
@@ -111,7 +103,7 @@ void drawPreset(const PresetFile& file, int width, int height, FrameDone frameDo
     context.fps = 30;
     context.presetStartTime = 0.0f;
     std::vector<float> samples(2 * 735);
-    std::vector<uint8_t> window(static_cast<size_t>(width) * height * 4);
+    std::vector<std::string> lines;
     for (int frame = 0; frame < kFrames; ++frame) {
         // Two tones under a swelling envelope, so levels and waveforms move.
         const float swell = 0.3f + 0.25f * std::sin(0.2f * static_cast<float>(frame));
@@ -133,11 +125,14 @@ void drawPreset(const PresetFile& file, int width, int height, FrameDone frameDo
         renderer.RenderFrameOnlyPass1(preset->pipeline(), context);
         renderer.RenderFrameOnlyPass2(preset->pipeline(), context, 0, 0, 0);
 
+        std::vector<uint8_t> window(static_cast<size_t>(width) * height * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
-        frameDone(frame, window, readMainTexture(renderer));
+        lines.push_back(file.name + "\t" + std::to_string(frame) + "\t" + hex(fnv1a(window)) + "\t" +
+                        hex(fnv1a(readMainTexture(renderer))));
     }
     EXPECT_EQ(glErrors(), "") << file.name;
+    return lines;
 }
 
 std::vector<std::string> readLines(const std::string& path)
@@ -161,26 +156,16 @@ std::string field(const std::string& line, int index)
 
 class FrameHashes : public GlTest {
 protected:
-    void TearDown() override
-    {
-        RenderTarget::forceCopyPath(false);
-        GlTest::TearDown();
-    }
-
-    // Compares (or, in update mode, records) the hashes of every preset's frames with
-    // tests/data/frame-hashes/<folder>/<tag>_<width>x<height>.txt.
-    void check(const std::string& folder, const std::string& tag)
+    void check(const std::string& tag)
     {
         const int width = contextWidth(), height = contextHeight();
-        const std::string path = std::string(LUMORA_TEST_DATA) + "/frame-hashes/" + folder + "/" + tag + "_" +
-                                 std::to_string(width) + "x" + std::to_string(height) + ".txt";
+        const std::string path = std::string(LUMORA_TEST_DATA) + "/frame-hashes/" + tag + "_" + std::to_string(width) +
+                                 "x" + std::to_string(height) + ".txt";
         std::vector<std::string> actual;
-        for (const PresetFile& file : presetsToDraw())
-            drawPreset(file, width, height,
-                       [&](int frame, const std::vector<uint8_t>& window, const std::vector<uint8_t>& main) {
-                           actual.push_back(file.name + "\t" + std::to_string(frame) + "\t" + hex(fnv1a(window)) +
-                                            "\t" + hex(fnv1a(main)));
-                       });
+        for (const PresetFile& file : presetsToDraw()) {
+            const std::vector<std::string> lines = drawPreset(file, width, height);
+            actual.insert(actual.end(), lines.begin(), lines.end());
+        }
 
         if (std::getenv("LUMORA_UPDATE_FRAME_HASHES") != nullptr) {
             fs::create_directories(fs::path(path).parent_path());
@@ -206,17 +191,6 @@ protected:
                           << (field(actual[i], 3) == field(expected[i], 3) ? "same" : "differs");
         }
     }
-
-    void checkCopyPath(const std::string& tag)
-    {
-        RenderTarget::forceCopyPath(true);
-        check("copy-path", tag);
-    }
-    void checkTextureTargets(const std::string& tag)
-    {
-        ASSERT_TRUE(RenderTarget::Supported());
-        check("texture-targets", tag);
-    }
 };
 
 class FrameHashesMultipleOf16 : public FrameHashes {
@@ -238,84 +212,17 @@ protected:
 
 } // namespace
 
-TEST_F(FrameHashesMultipleOf16, CopyPathDrawsTheFramesRecordedBeforeTextureTargets)
+TEST_F(FrameHashesMultipleOf16, EveryPresetDrawsTheRecordedFrames)
 {
-    checkCopyPath("core33");
+    check("core33");
 }
 
-TEST_F(FrameHashesOddSize, CopyPathDrawsTheFramesRecordedBeforeTextureTargets)
+TEST_F(FrameHashesOddSize, EveryPresetDrawsTheRecordedFrames)
 {
-    checkCopyPath("core33");
+    check("core33");
 }
 
-TEST_F(FrameHashesOddSizeGl21, CopyPathDrawsTheFramesRecordedBeforeTextureTargets)
+TEST_F(FrameHashesOddSizeGl21, EveryPresetDrawsTheRecordedFrames)
 {
-    checkCopyPath("gl21");
-}
-
-TEST_F(FrameHashesMultipleOf16, TextureTargetsDrawTheRecordedFrames)
-{
-    checkTextureTargets("core33");
-}
-
-TEST_F(FrameHashesOddSize, TextureTargetsDrawTheRecordedFrames)
-{
-    checkTextureTargets("core33");
-}
-
-TEST_F(FrameHashesOddSizeGl21, TextureTargetsDrawTheRecordedFrames)
-{
-    checkTextureTargets("gl21");
-}
-
-// Drawing pass 1 and the blur levels into textures shows the frames the copy path shows.
-// Not bit for bit on Mesa: it keeps a window's rows top-down and a texture's bottom-up,
-// so the same draw is rasterised in mirrored coordinates, which moves the last bit of an
-// interpolated texture coordinate now and then (a texel off by one level) and changes
-// which end pixels some lines light. So per frame and for each of window and main texture:
-// a mean difference under 0.1 of a level and under 0.1 % of the pixels off by more than 8
-// levels; a frame drawn into the wrong texture, one frame late or from a stale texture
-// differs by tens of levels almost everywhere.
-TEST_F(FrameHashesOddSize, TexturesShowWhatTheCopyPathShows)
-{
-    struct Difference {
-        double mean = 0;
-        size_t far = 0; // pixels off by more than 8 levels in a channel
-    };
-    auto compare = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t channels) {
-        Difference d;
-        long sum = 0;
-        for (size_t i = 0; i < a.size(); i += channels) {
-            int worst = 0;
-            for (size_t c = 0; c < 3; ++c) {
-                const int delta = std::abs(int(a[i + c]) - int(b[i + c]));
-                sum += delta;
-                worst = std::max(worst, delta);
-            }
-            d.far += worst > 8 ? 1 : 0;
-        }
-        d.mean = static_cast<double>(sum) / static_cast<double>(a.size() / channels * 3);
-        return d;
-    };
-    const int width = contextWidth(), height = contextHeight();
-    for (const PresetFile& file : presetsToDraw()) {
-        SCOPED_TRACE(file.name);
-        std::vector<std::vector<uint8_t>> windows, mains;
-        RenderTarget::forceCopyPath(true);
-        drawPreset(file, width, height, [&](int, const std::vector<uint8_t>& window, const std::vector<uint8_t>& main) {
-            windows.push_back(window);
-            mains.push_back(main);
-        });
-        RenderTarget::forceCopyPath(false);
-        drawPreset(file, width, height, [&](int frame, const std::vector<uint8_t>& window, const std::vector<uint8_t>& main) {
-            SCOPED_TRACE("frame " + std::to_string(frame));
-            for (const auto& [copied, drawn, channels] :
-                 {std::make_tuple(&windows[frame], &window, 4), std::make_tuple(&mains[frame], &main, 3)}) {
-                const Difference d = compare(*copied, *drawn, static_cast<size_t>(channels));
-                const size_t pixels = copied->size() / static_cast<size_t>(channels);
-                EXPECT_LT(d.mean, 0.1) << (channels == 4 ? "window" : "main texture");
-                EXPECT_LT(d.far * 1000, pixels) << (channels == 4 ? "window" : "main texture");
-            }
-        });
-    }
+    check("gl21");
 }

@@ -716,11 +716,10 @@ void PresetShaderTest::runCorpus()
     }
 }
 
-// The preset programs keep their texture units from frame to frame, while the main
-// texture is a different GL texture every frame (the one pass 1 drew last): a warp that
-// halves "main" and a composite that shows it, over a flat grey, halve the grey every frame
-// in the main texture and the window alike. A warp bound to an older texture reads the one
-// it draws into (or an older frame), a composite bound to one shows the frame before.
+// The preset programs read the frame pass 1 drew last: a warp that halves "main" and a
+// composite that shows it, over a flat grey, halve the grey every frame in the main
+// texture and the window alike. A main texture filled a frame late, or a program bound to
+// another texture than "main", breaks the halving or shows the frame before.
 TEST_F(PresetShaderTest, PresetProgramsReadTheFrameDrawnLast)
 {
     Pipeline preset;

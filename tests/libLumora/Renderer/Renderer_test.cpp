@@ -205,30 +205,16 @@ TEST_F(RendererTest, WarpShiftsTheImageOnBothAxesAndWrapsOrSmearsByTextureWrap)
     glDeleteSamplers(1, &stray);
 }
 
-// Pass 1 (blur levels included) draws into the main texture and leaves the framebuffer
-// the caller has bound to pass 2: a host's framebuffer keeps its colour through pass 1
-// and shows this frame after pass 2, nothing reaches the window's, both bindings come
-// back. A border whose colour changes every frame must be in the main texture in its own
-// frame, while the warp goes on reading the frame drawn last (the picture in the middle
-// lives on): a pass drawn into the other texture, a frame late or from an older frame
-// fails one of these.
-TEST_F(RendererTest, Pass1DrawsIntoTheMainTextureAndLeavesTheCallersFramebufferToPass2)
+// Pass 1's result is what the composite shows and the next frame's warp reads, in the
+// frame that drew it: a border whose colour changes every frame must be in the main
+// texture and in the window in its own frame, while the warp goes on reading the frame
+// drawn last (the picture in the middle lives on). A copy taken before the items, a frame
+// late or from the wrong rectangle fails one of these. The blur levels run too: they draw
+// into the same corner of the back buffer before the warp and must not show.
+TEST_F(RendererTest, Pass1ResultIsWhatTheCompositeAndTheNextWarpReadInItsOwnFrame)
 {
     const std::vector<uint8_t> image = noiseImage();
     setMainImage(image);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glClearColor(0.8f, 0.8f, 0.8f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-
-    GLuint hostTexture = 0, host = 0;
-    glGenTextures(1, &hostTexture);
-    glBindTexture(GL_TEXTURE_2D, hostTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &host);
-    glBindFramebuffer(GL_FRAMEBUFFER, host);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, hostTexture, 0);
-    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
 
     Border border;
     border.outer_size = 0.1f; // 12 texels along each edge of the 240-texel image
@@ -247,16 +233,6 @@ TEST_F(RendererTest, Pass1DrawsIntoTheMainTextureAndLeavesTheCallersFramebufferT
         glClear(GL_COLOR_BUFFER_BIT);
 
         renderer->RenderFrameOnlyPass1(pipe, context);
-        GLint draw = -1, read = -1;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-        EXPECT_EQ(draw, static_cast<GLint>(host));
-        EXPECT_EQ(read, static_cast<GLint>(host));
-        std::vector<uint8_t> hosted = readTexture(hostTexture, W, H);
-        for (size_t i = 0; i < hosted.size(); i += 4 * 13)
-            ASSERT_EQ(hosted[i] + 256 * hosted[i + 1] + 65536 * hosted[i + 2], 51 + 256 * 102 + 65536 * 153)
-                << "host pixel " << i / 4 << " drawn by pass 1";
-
         const std::vector<uint8_t> main = pass1Image();
         for (int c = 0; c < 3; ++c) {
             EXPECT_NEAR(pixelAt(main, T(), 3, 3)[c], colours[frame][c], 1) << "border, channel " << c;
@@ -265,16 +241,10 @@ TEST_F(RendererTest, Pass1DrawsIntoTheMainTextureAndLeavesTheCallersFramebufferT
         }
 
         renderer->RenderFrameOnlyPass2(pipe, context, 0, 0, 0);
-        hosted = readTexture(hostTexture, W, H);
+        const std::vector<uint8_t> window = gl().readPixels();
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(pixelAt(hosted, W, 2, H - 3)[c], colours[frame][c], 1) << "composite, channel " << c;
+            EXPECT_NEAR(pixelAt(window, W, 2, H - 3)[c], colours[frame][c], 1) << "composite, channel " << c;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    const std::vector<uint8_t> window = gl().readPixels();
-    for (size_t i = 0; i < window.size(); i += 4 * 13)
-        ASSERT_EQ(window[i], 204) << "window pixel " << i / 4;
-    glDeleteFramebuffers(1, &host);
-    glDeleteTextures(1, &hostTexture);
 }
 
 // Items that sample "main" in pass 1 see the previous frame, not the texture pass 1 is

@@ -148,9 +148,7 @@ TEST_F(TextureManagerTest, AFolderNamedTwiceIsDecodedOnceAndNothingReplacedWhile
         TextureManager manager((data.path() / c.presets).string(), 64, 64, data.path().string());
         EXPECT_EQ(watch.opens(), 1);
         size_t held = 0;
-        const size_t live = liveTextures(manager, &held);
-        // Besides the registered ones, the texture pass 1 draws the next frame into.
-        EXPECT_EQ(live, held + (manager.nextMainTarget().complete() ? 1 : 0));
+        EXPECT_EQ(liveTextures(manager, &held), held);
         EXPECT_EQ(manager.getTextures().at("a")->width, c.widthOfA);
         EXPECT_EQ(manager.getTextures().at("b")->width, 13);
         EXPECT_EQ(manager.getTextures().at("L")->width, 256);
@@ -313,68 +311,6 @@ TEST_F(TextureManagerTest, UpdateMainTextureCopiesTheFramebuffer)
         ASSERT_EQ(texels[i + 1], 0) << i;
         ASSERT_EQ(texels[i + 3], 255) << "the main texture has no alpha channel";
     }
-}
-
-// After a pass 1 drawn into nextMainTarget, its texture becomes "main": the same Texture
-// object (Shader records and samplers keep pointing at it) with the other GL texture, the
-// wrap and filter set on the main texture carried over, and the previous texture drawn
-// into next. Without framebuffer objects there is no second texture and no target.
-TEST_F(TextureManagerTest, SwappingTheMainTextureKeepsTheObjectAndItsSettings)
-{
-    TextureManager manager("", 32, 16);
-    Texture* main = manager.getTextures().at("main");
-    const std::vector<Sampler*> samplers = main->samplers;
-    const GLuint before = main->texID;
-    ASSERT_TRUE(manager.nextMainTarget().complete());
-
-    // Draw red into the next texture, the way pass 1 does.
-    {
-        const ScopedRenderTarget target(manager.nextMainTarget());
-        ASSERT_TRUE(target.active());
-        glViewport(0, 0, 32, 16);
-        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    glBindTexture(GL_TEXTURE_2D, before);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    manager.swapMainTexture();
-
-    EXPECT_EQ(manager.getMainTexture(), main);
-    EXPECT_EQ(main->samplers, samplers);
-    EXPECT_NE(main->texID, before);
-    GLint bound = -1, wrapS = 0, wrapT = 0, mag = 0, min = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(bound, 0);
-    glBindTexture(GL_TEXTURE_2D, main->texID);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    EXPECT_EQ(wrapS, GL_REPEAT);
-    EXPECT_EQ(wrapT, GL_MIRRORED_REPEAT);
-    EXPECT_EQ(mag, GL_NEAREST);
-    EXPECT_EQ(min, GL_LINEAR);
-    const std::vector<uint8_t> texels = lumora::test::readTexture(main->texID, 32, 16);
-    EXPECT_EQ(texels[0], 255);
-    EXPECT_EQ(texels[1], 0);
-
-    // The next pass draws into the texture that was "main".
-    {
-        const ScopedRenderTarget target(manager.nextMainTarget());
-        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    EXPECT_EQ(lumora::test::readTexture(before, 32, 16)[2], 255);
-    EXPECT_EQ(lumora::test::readTexture(main->texID, 32, 16)[0], 255) << "the main texture is not drawn into";
-
-    RenderTarget::forceCopyPath(true);
-    TextureManager copying("", 32, 16);
-    RenderTarget::forceCopyPath(false);
-    EXPECT_FALSE(copying.nextMainTarget().complete());
-    EXPECT_FALSE(copying.blurTarget(0).complete());
 }
 
 TEST_F(TextureManagerTest, RandomPicksShareTheOriginalsGlObjects)
