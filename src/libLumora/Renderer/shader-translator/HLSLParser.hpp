@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "Renderer/shader-translator/Engine.hpp"
 #include "Renderer/shader-translator/HLSLTokenizer.hpp"
@@ -22,6 +25,7 @@ public:
     // Bounds that keep hostile shader text from exhausting the stack, time or memory.
     static const int s_maxMacroNesting = 64;           // macro uses nested inside arguments
     static const int s_maxMacroRounds = 32;            // resolution rounds of one macro value
+    static const int s_maxMacroChain = 256;            // values resolved inside one another's
     static const size_t s_maxMacroValueLength = 1 << 16;
     static const size_t s_maxPreprocessorOutput = 32u << 20; // all text one call may write
 
@@ -34,10 +38,12 @@ public:
     HLSLParser(Allocator* allocator, HLSLTree* tree);
 
     // Expands #define macros and applies #if/#else/#endif over text (length bytes, NUL at
-    // text[length]) into result (cleared first). Line feeds of removed text are kept, so
-    // every line of the result is the line of the text with the same number. Returns false
-    // after an error, which has been printed as "file(line) : message" unless an earlier
-    // error of this parser was. The macros stay in the parser.
+    // text[length]) into result (cleared first). Macros come from the active text only and
+    // each is known from its #define on; a use expands with the macros defined by then.
+    // Line feeds of removed text are kept, so every line of the result is the line of the
+    // text with the same number. Returns false after an error, which has been printed as
+    // "file(line) : message" unless an earlier error of this parser was. The macros stay
+    // in the parser.
     bool ApplyPreprocessor(const char* fileName, const char* text, size_t length, std::string& result);
 
     // Parses preprocessed text (length bytes, NUL at text[length]) and appends every
@@ -149,6 +155,7 @@ private:
     bool ParseColorMask(int& mask);
 
     // Preprocessor (HLSLPreprocessor.cpp).
+    // Reads the #define the tokenizer stands on and makes its macro the name's definition.
     bool ParsePreprocessorDefine();
     // With the tokenizer on an identifier: when it names a macro, writes the expansion to
     // output and returns the macro; keepToken set on return means the caller must still
@@ -157,9 +164,18 @@ private:
     // Reads the parenthesised arguments of a use and writes the expansion to output; false
     // when the use has no "(", the wrong number of arguments or no closing ")".
     bool ProcessMacroArguments(HLSLMacro* macro, std::string& output);
+    // The definition the name has at this point of the text, or null.
     HLSLMacro* FindMacro(const char* name) const;
-    bool CollectMacros();
-    bool ResolveMacroValues();
+    // Makes macro the definition of its name; the values that named the name are built
+    // again when next used. False after an error in the new value.
+    bool DefineMacro(HLSLMacro* macro);
+    // Builds macro's value from its definition with the macros defined now (once, until a
+    // name it consulted is defined again). False after an error, reported.
+    bool ResolveMacro(HLSLMacro* macro);
+    // The rounds of ResolveMacro, with the value's own tokenizer.
+    bool BuildMacroValue(HLSLMacro* macro);
+    // While a value resolves: its macro depends on the name (defined or not).
+    void NoteConsulted(const char* name);
     bool WritePreprocessed(std::string& result);
     // The current token names a macro (an identifier or a reserved word), else the error.
     bool ExpectMacroName();
@@ -187,7 +203,7 @@ private:
     Array<HLSLStruct*> m_userTypes;
     Array<Variable> m_variables;
     Array<HLSLFunction*> m_functions;
-    Array<HLSLMacro*> m_macros;
+    Array<HLSLMacro*> m_macros; // every definition read, in text order
     int m_numGlobals = 0;
     HLSLTree* m_tree;
 
@@ -201,6 +217,18 @@ private:
     int m_macroNesting = 0;
     size_t m_outputBudget = 0;
     bool m_reservedWordMacros = false; // a macro is named like a reserved word (#define int2 float2)
+    // Per macro name: its current definition, and the macros whose value was built
+    // consulting the name, to be built again when the name is defined. The keys are pooled
+    // macro names, or texts of m_macroNamePool for names only consulted (the tree's pool
+    // holds only what the tree names: the generator chooses its names around it).
+    struct MacroName {
+        HLSLMacro* macro = nullptr;
+        std::vector<HLSLMacro*> dependents;
+    };
+    StringPool m_macroNamePool;
+    std::unordered_map<std::string_view, MacroName> m_macroNames;
+    HLSLMacro* m_resolvingMacro = nullptr; // the innermost value being built
+    int m_macroChain = 0;                  // values being built inside one another
 };
 
 } // namespace Vx
