@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Renderer/shader-translator/Engine.hpp"
@@ -104,12 +105,14 @@ private:
     bool AcceptInterpolationModifier(int& flags);
 
     void DeclareVariable(const char* name, const HLSLType& type);
+    // Every lookup below is by hash: a program may declare many thousands of names.
     void BeginScope();
     void EndScope();
     const HLSLType* FindVariable(const char* name, bool& global) const;
     HLSLStruct* FindUserDefinedType(const char* name) const;
     HLSLFunction* FindFunction(const HLSLFunction* function);
     bool GetIsFunction(const char* name) const;
+    void AddFunction(HLSLFunction* function);
 
     // Expressions and types (HLSLParserExpressions.cpp).
     bool ParseExpression(HLSLExpression*& expression);
@@ -211,7 +214,14 @@ private:
     bool m_errorLatch = false;
     // Parse state: nesting depth and the functions given a body (also an empty one).
     int m_nesting = 0;
-    Array<HLSLFunction*> m_definedFunctions{m_functions.allocator};
+    std::unordered_set<const HLSLFunction*> m_definedFunctions;
+    // Indexes over the arrays above: the declarations of each visible variable name
+    // (indices into m_variables, innermost last), the structs by name, the functions of
+    // each name in declaration order, and each struct's fields by name.
+    std::unordered_map<const char*, std::vector<int>> m_variableIndex;
+    std::unordered_map<std::string_view, HLSLStruct*> m_userTypeIndex;
+    std::unordered_map<const char*, std::vector<HLSLFunction*>> m_functionIndex;
+    std::unordered_map<const HLSLStruct*, std::unordered_map<const char*, HLSLStructField*>> m_fieldIndex;
     // Preprocessor state of one ApplyPreprocessor call.
     bool m_preprocessingText = false; // writing the result (not resolving macro values)
     int m_macroNesting = 0;

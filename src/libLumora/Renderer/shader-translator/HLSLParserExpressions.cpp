@@ -754,13 +754,12 @@ bool HLSLParser::GetMemberType(const HLSLType& objectType, HLSLMemberAccess* mem
     if (objectType.baseType == HLSLBaseType_UserDefined) {
         HLSLStruct* structure = FindUserDefinedType(objectType.typeName);
         if (structure == nullptr) return false;
-        for (HLSLStructField* field = structure->field; field != nullptr; field = field->nextField) {
-            if (field->name == fieldName) {
-                memberAccess->expressionType = field->type;
-                return true;
-            }
-        }
-        return false;
+        auto fields = m_fieldIndex.find(structure);
+        if (fields == m_fieldIndex.end()) return false;
+        auto field = fields->second.find(fieldName);
+        if (field == fields->second.end()) return false;
+        memberAccess->expressionType = field->second->type;
+        return true;
     }
     if (!IsNumeric(objectType.baseType)) return false;
 

@@ -435,6 +435,50 @@ TEST(HLSLParser, LongArgumentListsResolve)
     EXPECT_FALSE(Parse("float f() { return sin(" + args + "); }")->ok);
 }
 
+// So many structs, globals and functions, named alike up to their last digits, that
+// finding each name by comparing it with the names declared before would take minutes
+// (the test's time-out then fails it). Every use still finds its own declaration.
+TEST(HLSLParser, TensOfThousandsOfDeclarationsResolveEachUse)
+{
+    const int n = 80000;
+    auto id = [](int i) { return std::to_string(1000000 + i); };
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        text += "struct PresetShaderStruct" + id(i) + " { float value; };\n";
+        text += "static float presetShaderGlobal" + id(i) + " = " + std::to_string(i) + ";\n";
+        text += "float presetShaderFunction" + id(i) + "(float a) { PresetShaderStruct" + id(i) +
+                " s; s.value = a + presetShaderGlobal" + id(i) + "; return s.value; }\n";
+    }
+    text += "float PS(float x) {\n";
+    for (int i = 0; i < n; ++i) text += "x = presetShaderFunction" + id(i) + "(x);\n";
+    text += "return x;\n}\n";
+    auto parsed = Parse(text);
+    ASSERT_TRUE(parsed->ok) << parsed->printed.substr(0, 500);
+
+    using namespace Vx;
+    int calls = 0, wrong = 0;
+    for (const HLSLStatement* s = parsed->tree->FindFunction("PS")->statement; s != nullptr && calls < n;
+         s = s->nextStatement, ++calls) {
+        auto* assignment = static_cast<const HLSLBinaryExpression*>(static_cast<const HLSLExpressionStatement*>(s)->expression);
+        auto* call = static_cast<const HLSLFunctionCall*>(assignment->expression2);
+        wrong += std::string(call->function->name) != "presetShaderFunction" + id(calls);
+    }
+    EXPECT_EQ(calls, n);
+    EXPECT_EQ(wrong, 0);
+    for (int i : {0, n / 2, n - 1}) {
+        SCOPED_TRACE(i);
+        const HLSLFunction* f = parsed->tree->FindFunction(("presetShaderFunction" + id(i)).c_str());
+        ASSERT_NE(f, nullptr);
+        auto* local = static_cast<const HLSLDeclaration*>(f->statement);
+        EXPECT_EQ(std::string(local->type.typeName), "PresetShaderStruct" + id(i));
+        auto* sum = static_cast<const HLSLBinaryExpression*>(
+            static_cast<const HLSLBinaryExpression*>(StatementExpression(*parsed, f->name, 1))->expression2);
+        auto* global = static_cast<const HLSLIdentifierExpression*>(sum->expression2);
+        EXPECT_EQ(std::string(global->name), "presetShaderGlobal" + id(i));
+        EXPECT_TRUE(global->global);
+    }
+}
+
 TEST(HLSLParser, BuildsTheIntrinsicTable)
 {
     ASSERT_EQ(Vx::GetNumIntrinsics(), 374);
