@@ -305,6 +305,23 @@ TEST(HLSLPreprocessor, HostileTextEndsWithAnError)
     }
 }
 
+// So many macros, named alike up to their last digits, that finding each use's macro or
+// pooling each name by comparing it with the names defined before would take minutes
+// (the test's time-out then fails it). Each use before its definition stays a name.
+TEST(HLSLPreprocessor, HundredsOfThousandsOfMacrosExpandInTextOrder)
+{
+    const int n = 200000;
+    std::string text, expected;
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "PRESET_SHADER_CONSTANT_" + std::to_string(1000000 + i);
+        text += "x += " + name + ";\n#define " + name + " " + std::to_string(i) + "\nx += " + name + ";\n";
+        expected += "x += " + name + ";\n\nx += " + std::to_string(i) + ";\n";
+    }
+    Outcome o = Preprocess(text);
+    ASSERT_TRUE(o.ok) << o.printed;
+    EXPECT_TRUE(o.text == expected); // texts this long are not worth printing
+}
+
 TEST(HLSLPreprocessor, LongWordsDoNotOverrun)
 {
     std::string word(300, 'w');
