@@ -54,6 +54,9 @@ public:
     // Blocks, statements, if chains and expression groups nested deeper than this fail
     // with an error instead of exhausting the stack.
     static const int s_maxNestingDepth = 128;
+    // The same for the tree of one expression (a + b + c ... is as deep as it is long):
+    // the passes and the generator walk it by recursion.
+    static const int s_maxExpressionDepth = 1024;
 
 private:
     // Result of a parse step that may not apply to the current token (effect blocks).
@@ -116,6 +119,11 @@ private:
 
     // Expressions and types (HLSLParserExpressions.cpp).
     bool ParseExpression(HLSLExpression*& expression);
+    // Sets expression's depth to one more than its deepest operand (null operands and the
+    // rest of a list count too); false with the error past s_maxExpressionDepth.
+    bool TakeDepth(HLSLExpression* expression, const HLSLExpression* a, const HLSLExpression* b = nullptr,
+                   const HLSLExpression* c = nullptr);
+    bool TakeListDepth(HLSLExpression* expression, const HLSLExpression* first);
     bool ParseConditionalExpression(HLSLExpression*& expression);
     bool ParseBinaryExpression(int priority, HLSLExpression*& expression);
     // Continues the binary, conditional and assignment levels after a parsed operand.

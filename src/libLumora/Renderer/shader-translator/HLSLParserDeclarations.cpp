@@ -516,6 +516,10 @@ bool HLSLParser::ParseInitializerList(const HLSLType& type, HLSLExpression*& fir
                 constructor->expressionType = constructor->type;
                 constructor->expressionType.flags = HLSLTypeFlag_Const;
                 constructor->argument = innerFirst;
+                if (!TakeListDepth(constructor, innerFirst)) {
+                    ok = false;
+                    break;
+                }
                 innerFirst = innerLast = constructor;
             }
             if (innerFirst != nullptr) {

@@ -245,6 +245,7 @@ struct HLSLExpression : HLSLNode {
     explicit HLSLExpression(HLSLNodeType type) : HLSLNode(type) {}
     HLSLType expressionType;
     HLSLExpression* nextExpression = nullptr;
+    int depth = 1; // levels of the tree from this node down (set by the parser)
 };
 
 struct HLSLRoot : HLSLNode {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Renderer/shader-translator/GLSLGenerator.hpp"
 #include "Renderer/shader-translator/HLSLIntrinsics.hpp"
 #include "libLumora/Renderer/shader-translator/ParserTestSupport.hpp"
 
@@ -693,6 +694,41 @@ TEST(HLSLParser, BoundsNesting)
     }
     // Ordinary depths stay well inside the bound.
     EXPECT_TRUE(Parse("float f(float a) { return " + std::string(40, '(') + "a" + std::string(40, ')') + "; }")->ok);
+}
+
+// An operator chain builds a tree as deep as the chain is long, which the passes and the
+// generator walk by recursion: past the bound the parser refuses it.
+TEST(HLSLParser, BoundsTheDepthOfAnExpression)
+{
+    auto repeat = [](const std::string& piece, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += piece;
+        return s;
+    };
+    // Twenty groups of 60 terms: no chain and no nesting is long, the tree is.
+    std::string groups = "a";
+    for (int i = 0; i < 20; ++i) groups = "(" + groups + repeat(" + a", 60) + ")";
+    const struct {
+        std::string expression;
+        bool accepted;
+    } cases[] = {
+        {"a" + repeat(" + 1", 100000), false},
+        {"a" + repeat(".x", 100000), false},
+        {groups, false},
+        {"float4(a" + repeat(" * a", 2000) + ", 0, 0, 1).x", false},
+        {"a" + repeat(" + 1", 1000), true},
+        {"a" + repeat(".x", 1000), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression.substr(0, 40));
+        auto parsed = Parse("float4 PS(float a : TEXCOORD0) : COLOR { return " + c.expression + "; }");
+        EXPECT_EQ(parsed->ok, c.accepted) << parsed->printed;
+        if (!c.accepted) EXPECT_EQ(parsed->printed, "test.fx(1) : Expression nested too deep (more than 1024 levels)\n");
+        if (!parsed->ok) continue;
+        Vx::GLSLGenerator generator;
+        EXPECT_TRUE(generator.Generate(parsed->tree.get(), Vx::GLSLGenerator::Target_FragmentShader,
+                                       Vx::GLSLGenerator::Version_330, "PS", {}));
+    }
 }
 
 } // namespace
