@@ -23,15 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kHeavy = "[preset00]\n"
-                           "per_pixel_1=zoom=zoom+0.05*sin(rad*10+time);\n"
-                           "per_pixel_2=rot=rot+0.02*cos(ang*3-time*0.5);\n"
-                           "per_pixel_3=dx=0.01*pow(rad,1.5)*sin(time+y*6);\n"
-                           "per_pixel_4=dy=0.01*cos(x*5+time)*bass;\n"
-                           "per_pixel_5=warp=if(above(rad,0.5),warp*1.1,warp*0.9);\n"
-                           "per_pixel_6=cx=0.5+0.1*sin(time*0.3+x);\n"
-                           "per_pixel_7=sx=1+0.02*pow(abs(sin(ang*2)),0.5);\n"
-                           "per_pixel_8=sy=sx+0.01*bass*rad;\n";
+// The per-pixel-heavy preset: eight per-pixel equations over the warp variables.
+std::string heavyText()
+{
+    std::ifstream in(fs::path(LUMORA_SOURCE_DIR) / "bench" / "presets" / "Per-Pixel Heavy.swrl", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // The preset's frame by hand over its own meshes: the per-frame scalars into the ten
 // per-cell meshes, then the eight equations in the parser's operand order.
@@ -71,7 +68,7 @@ struct Heavy {
     Heavy(int gx, int gy) : outputs(SwirlixPresetFactory::createPresetOutputs(gx, gy))
     {
         resetPresetOutputs(outputs.get());
-        std::istringstream text(kHeavy);
+        std::istringstream text(heavyText());
         preset = std::make_unique<SwirlixPreset>(nullptr, text, "heavy", *outputs);
         music.bass = 1.3f;
         context.fps = 60;
@@ -135,9 +132,9 @@ int main()
     if (!timeFrames(64, 36, &small, &smallHand) || !timeFrames(128, 96, &large, &largeHand))
         return 1;
     bench::figure("evaluateFrame 64x36, 8 per-pixel equations", "the same equations in C++", small, smallHand,
-                  "<= 5x");
+                  "<= 1.2x");
     bench::figure("evaluateFrame 128x96, 8 per-pixel equations", "the same equations in C++", large, largeHand,
-                  "<= 5x");
+                  "<= 1.2x");
     bench::figure("evaluateFrame per cell at 128x96", "per cell at 64x36", large / (128 * 96), small / (64 * 36),
                   "about 1x: linear in cells");
 

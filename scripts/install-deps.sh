@@ -11,7 +11,7 @@ packages=(
   libgl1-mesa-dri libegl-mesa0
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev sox glslang-tools spirv-cross
-  imagemagick python3 python3-pil xvfb
+  imagemagick python3 python3-pil xvfb ffmpeg
 )
 
 missing=()

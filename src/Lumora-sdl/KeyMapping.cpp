@@ -31,3 +31,44 @@ LumoraKeycode sdl2luKeycode(int sdlKey, SDL_Keymod mod)
     }
     return KEYCODE_NONE;
 }
+
+bool isToggleKey(SDL_Keycode sym, SDL_Keymod mod)
+{
+    const bool command = hasCommandModifier(mod);
+    switch (sym) {
+    case SDLK_0:     // recording
+    case SDLK_SPACE: // preset lock
+    case SDLK_i:     // fps display, or with the command modifier the audio input
+        return true;
+    case SDLK_f:     // full screen
+    case SDLK_s:     // stretching
+        if (command)
+            return true;
+        break;
+    case SDLK_m:     // next monitor and quit: the engine never sees these
+    case SDLK_q:
+        if (command)
+            return false;
+        break;
+    default:
+        break;
+    }
+    switch (static_cast<int>(sdl2luKeycode(sym, mod))) {
+    case KEYCODE_RETURN: // search box
+    case KEYCODE_F1:     // help
+    case KEYCODE_F2:     // title
+    case KEYCODE_F3:     // preset name
+    case KEYCODE_F4:     // statistics
+    case KEYCODE_F5:     // fps
+    case KEYCODE_F9:     // studio
+    case 'H': case 'M': case 'm': // menu
+    case 'a':            // aspect correction
+    case 'h':            // help
+    case 'l':            // preset lock
+    case 's':            // studio
+    case 'y':            // shuffle
+        return true;
+    default:
+        return false;
+    }
+}

@@ -4,6 +4,7 @@
 
 #include "CaptureDevice.hpp"
 #include "PCM.hpp"
+#include "PrintableText.hpp"
 
 #include <cstring>
 #include <vector>
@@ -39,7 +40,8 @@ int LumoraSDL::openAudioInput()
     const std::vector<std::string> names = captureDeviceNames(numAudioDevices);
     const int chosen = chooseCaptureDevice(names, wanted);
     if (wanted.empty() || names[chosen].find(wanted) != std::string::npos)
-        SDL_Log("You requested \"%s\" and we found device %d: %s", wanted.c_str(), chosen, names[chosen].c_str());
+        SDL_Log("You requested \"%s\" and we found device %d: %s", printableText(wanted).c_str(), chosen,
+                printableText(names[chosen]).c_str());
     selectedAudioDevice = chosen;
     if (!initAudioInput()) {
         useGeneratedAudio("Could not open the audio capture device: using simulated audio");
@@ -73,7 +75,8 @@ int LumoraSDL::initAudioInput()
         SDL_LogCritical(SDL_LOG_CATEGORY_APPLICATION, "Failed to open audio capture device: %s", SDL_GetError());
         return 0;
     }
-    SDL_Log("Opened audio capture device index=%i devId=%i: %s", selectedAudioDevice, audioDeviceId, name);
+    SDL_Log("Opened audio capture device index=%i devId=%i: %s", selectedAudioDevice, audioDeviceId,
+            printableText(name).c_str());
     setToastMessage(std::string(name) + " selected");
     audioChannels = have.channels;
     return 1;

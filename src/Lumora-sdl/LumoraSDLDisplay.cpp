@@ -3,6 +3,7 @@
 #include "LumoraSDL.hpp"
 
 #include "DisplayGeometry.hpp"
+#include "PrintableText.hpp"
 
 #include "Renderer/DrawUtil.hpp"
 #include "Renderer/Renderer.hpp"
@@ -51,6 +52,14 @@ void LumoraSDL::init(SDL_Window* w, SDL_GLContext* context, bool toTexture)
 {
     window = w;
     glContext = context;
+    // The window need not have the engine's size: one asked for beyond the screen keeps
+    // the size the window system allows, and no resize event tells of it.
+    int drawW = 0, drawH = 0;
+    SDL_GL_GetDrawableSize(window, &drawW, &drawH);
+    if (drawW > 0 && drawH > 0) {
+        width = drawW;
+        height = drawH;
+    }
     Lumora_resetGL(width, height);
     renderToTexture = toTexture;
     if (!renderToTexture)
@@ -201,7 +210,7 @@ std::string LumoraSDL::getActivePresetName()
 void LumoraSDL::presetSwitchedEvent(bool /*hardCut*/, size_t index) const
 {
     const std::string name = getPresetName(index);
-    SDL_Log("Displaying preset: %s\n", name.c_str());
+    SDL_Log("Displaying preset: %s\n", printableText(name).c_str());
     const std::string title = "Lumora \xE2\x9E\xAB " + name; // U+27AB
     SDL_SetWindowTitle(window, title.c_str());
 }

@@ -82,6 +82,9 @@ void LumoraSDL::keyHandler(SDL_Event* event)
     const bool command = hasCommandModifier(mod);
     if (command)
         modifierLatch = true;
+    // Held down, a toggle would flip back and forth with every repeat.
+    if (event->key.repeat != 0 && isToggleKey(sym, mod))
+        return;
 
     switch (sym) {
     case SDLK_BACKSPACE:

@@ -5,6 +5,10 @@
 #include "ConfigFile.hpp"
 #include "ConfigLookup.hpp"
 #include "LumoraSDL.hpp"
+#include "PrintableText.hpp"
+#include "RecordingFiles.hpp"
+#include "RegularFile.hpp"
+#include "StartupChecks.hpp"
 #include "StartupSettings.hpp"
 
 #include <SDL.h>
@@ -13,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -58,31 +61,42 @@ std::string basePath()
     return path;
 }
 
-LumoraSDL* builtInApp(int drawW, int drawH)
+// `unreadable`: a configuration file is there but cannot be read (and that was said).
+LumoraSDL* builtInApp(int drawW, int drawH, bool unreadable)
 {
     const std::string dataDir = basePath();
-    SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Config file not found, using built-in settings. Data directory=%s\n",
-                dataDir.c_str());
+    if (unreadable)
+        SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION,
+                    "Config file cannot be read, using built-in settings. Data directory=%s\n",
+                    printableText(dataDir).c_str());
+    else
+        SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Config file not found, using built-in settings. Data directory=%s\n",
+                    printableText(dataDir).c_str());
     return new LumoraSDL(builtInSettings(drawW, drawH, fpsFromRefreshRates(refreshRates()), dataDir), 0);
 }
 
 // The application object from the configuration file, or from the built-in settings
-// when the file cannot be read after all.
+// when there is none or it cannot be read.
 LumoraSDL* configuredApp(const std::string& configPath, int drawW, int drawH)
 {
-    if (!configPath.empty()) {
-        if (std::ifstream(configPath).is_open()) {
-            try {
-                LumoraSDL* app = new LumoraSDL(configPath, 0);
-                SDL_Log("Using config from %s", configPath.c_str());
-                return app;
-            } catch (const ConfigFile::file_not_found&) {
-            }
-        }
-        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Cannot read the configuration file %s; using built-in settings",
-                    configPath.c_str());
+    if (configPath.empty()) {
+        // The lookup passed over a working folder's file it could not use and said why:
+        // that is no missing file.
+        const std::string userPath = Recording::workingDirectory() + "/config.inp";
+        return builtInApp(drawW, drawH, !configFileProblem(userPath).empty());
     }
-    return builtInApp(drawW, drawH);
+    if (isReadableRegularFile(configPath)) {
+        try {
+            LumoraSDL* app = new LumoraSDL(configPath, 0);
+            SDL_Log("Using config from %s", printableText(configPath).c_str());
+            return app;
+        } catch (const ConfigFile::file_not_found&) {
+        }
+    }
+    const std::string problem = configFileProblem(configPath);
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Cannot read the configuration file %s: %s; using built-in settings",
+                printableText(configPath).c_str(), problem.empty() ? "it cannot be opened" : problem.c_str());
+    return builtInApp(drawW, drawH, true);
 }
 
 } // namespace
@@ -130,6 +144,10 @@ int main(int /*argc*/, char** /*argv*/)
 
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Using data directory: %s\n", kDataDir);
     LumoraSDL* app = configuredApp(getConfigFilePath(kDataDir), drawW, drawH);
+
+    const std::string presetProblem = presetPathProblem(app->settings().presetPath, app->getPlaylistSize());
+    if (!presetProblem.empty())
+        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "%s", printableText(presetProblem).c_str());
 
     std::cout << "WIDTH = " << app->settings().windowWidth << std::endl;
 

@@ -1,18 +1,29 @@
 // Parser and writer of the key = value configuration file.
 #include "ConfigFile.hpp"
 
+#include "PrintableText.hpp"
+#include "RegularFile.hpp"
+
 #include <cctype>
-#include <fstream>
+#include <iostream>
 #include <istream>
 #include <ostream>
+#include <sstream>
 
 ConfigFile::ConfigFile(const std::string& filename, const std::string& delimiter_,
                        const std::string& comment_, const std::string& sentry_)
     : delimiter(delimiter_), comment(comment_), sentry(sentry_)
 {
-    std::ifstream in(filename.c_str());
-    if (!in)
+    // Read whole first: a FIFO or a link to a device under the name must neither block
+    // the open nor be read without end.
+    std::string text, why;
+    const FileReadResult result = readRegularFile(filename, maxFileBytes, text, why);
+    if (result != FileReadResult::Read) {
+        if (result != FileReadResult::NotOpened)
+            std::cerr << "[ConfigFile] cannot read " << printableText(filename) << ": " << why << std::endl;
         throw file_not_found(filename);
+    }
+    std::istringstream in(text);
     in >> *this;
 }
 

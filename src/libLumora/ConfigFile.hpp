@@ -3,6 +3,7 @@
 // skipped, malformed numbers read as 0, and nothing here ever aborts on file content.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <map>
 #include <sstream>
@@ -17,8 +18,12 @@ public:
             : filename(filename_) {}
     };
 
-    // Opens `filename` for reading and parses all of it with operator>>.
-    // Throws file_not_found when the file cannot be opened.
+    // Largest configuration file read.
+    static constexpr std::size_t maxFileBytes = std::size_t(16) << 20;
+
+    // Reads `filename` and parses all of it with operator>>. Throws file_not_found when
+    // the file cannot be opened, or is not a regular file of at most maxFileBytes (that
+    // case is also reported on standard error with the reason).
     ConfigFile(const std::string& filename, const std::string& delimiter = "=",
                const std::string& comment = "#", const std::string& sentry = "EndConfigFile");
     // Delimiter "=", comment "#", no sentry, no entries.

@@ -2,6 +2,7 @@
 #include "FileScanner.hpp"
 
 #include "Common.hpp"
+#include "PrintableText.hpp"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,7 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
+#include <unordered_set>
 
 FileScanner::FileScanner(const std::vector<std::string>& rootDirs, const std::vector<std::string>& extensions)
     : _rootDirs(rootDirs), _extensions(extensions)
@@ -45,33 +48,45 @@ struct DirEntry {
     unsigned char type; // d_type: DT_UNKNOWN when the file system does not say
 };
 
-// A directory already open further up the walk (a link loop) is not walked again.
+// A real directory, whatever name the walk reached it by.
 struct DirId {
     dev_t dev;
     ino_t ino;
+    bool operator==(const DirId& other) const { return dev == other.dev && ino == other.ino; }
 };
+
+struct DirIdHash {
+    std::size_t operator()(const DirId& id) const
+    {
+        return std::hash<unsigned long long>()(static_cast<unsigned long long>(id.ino) * 0x9e3779b97f4a7c15ull ^
+                                               static_cast<unsigned long long>(id.dev));
+    }
+};
+
+// Every directory walked so far in one scan. Remembering only those on the current path
+// stops link loops but not links that meet again further down: a chain of levels that each
+// link twice to the next is walked 2^levels times.
+typedef std::unordered_set<DirId, DirIdHash> Walked;
 
 } // namespace
 
 // The walk of one directory: entries in byte-wise name order, each subdirectory walked where
-// it is met, symbolic links followed. Only links and entries of unknown type are stat'ed:
-// glibc's fts stats every entry of a logical walk, which made the scan four times slower
-// than find listing the same tree. False when the directory cannot be opened (errno says
-// why); unreadable subdirectories are skipped.
-static bool walkDirectory(std::string& path, const FileScanner::FileVisitor& visit, std::vector<DirId>& open)
+// it is first met, symbolic links followed; a directory walked before in this scan (a link
+// loop, or a second way into it) is not walked again. Only links and entries of unknown
+// type are stat'ed: glibc's fts stats every entry of a logical walk, which made the scan
+// four times slower than find listing the same tree. False when the directory cannot be
+// opened (errno says why); unreadable subdirectories are skipped.
+static bool walkDirectory(std::string& path, const FileScanner::FileVisitor& visit, Walked& walked)
 {
     DIR* dir = opendir(path.c_str());
     if (dir == nullptr)
         return false;
     struct stat self = {};
     fstat(dirfd(dir), &self);
-    for (const DirId& id : open) {
-        if (id.dev == self.st_dev && id.ino == self.st_ino) {
-            closedir(dir);
-            return true;
-        }
+    if (!walked.insert({self.st_dev, self.st_ino}).second) {
+        closedir(dir);
+        return true;
     }
-    open.push_back({self.st_dev, self.st_ino});
 
     // The names in one buffer, NUL-separated: no allocation per entry.
     std::string names;
@@ -108,12 +123,11 @@ static bool walkDirectory(std::string& path, const FileScanner::FileVisitor& vis
             isFile = S_ISREG(st.st_mode);
         }
         if (isDir)
-            walkDirectory(path, visit, open);
+            walkDirectory(path, visit, walked);
         else if (isFile)
             visit(path, name);
     }
     path.resize(base);
-    open.pop_back();
     return true;
 }
 
@@ -146,7 +160,7 @@ void FileScanner::scan(ScanCallback cb)
     std::sort(roots.begin(), roots.end(),
               [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
 
-    std::vector<DirId> open;
+    Walked walked;
     for (std::string& root : roots) {
         struct stat st;
         if (stat(root.c_str(), &st) != 0) {
@@ -157,7 +171,7 @@ void FileScanner::scan(ScanCallback cb)
             visit(root, root);
             continue;
         }
-        if (S_ISDIR(st.st_mode) && !walkDirectory(root, visit, open))
+        if (S_ISDIR(st.st_mode) && !walkDirectory(root, visit, walked))
             reportRoot(root);
     }
 }
@@ -191,11 +205,11 @@ void FileScanner::scanGeneric(ScanCallback cb, const char* dir)
 void FileScanner::handleDirectoryError(const std::string& dirs)
 {
     const int error = errno;
-    std::cerr << dirs << " scan error: ";
+    std::cerr << printableText(dirs) << " scan error: ";
     switch (error) {
     case ENOENT:
-        std::cerr << "ENOENT error. The path \"" << dirs << "\" probably does not exist. \"man open\" for more info."
-                  << std::endl;
+        std::cerr << "ENOENT error. The path \"" << printableText(dirs)
+                  << "\" probably does not exist. \"man open\" for more info." << std::endl;
         break;
     case ENOMEM:
         std::cerr << "out of memory!" << std::endl;

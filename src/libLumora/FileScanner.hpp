@@ -17,10 +17,11 @@ public:
     FileScanner(const std::vector<std::string>& rootDirs, const std::vector<std::string>& extensions);
 
     // Walks every root (roots and the entries of each directory in byte-wise name order,
-    // subdirectories where met, symbolic links followed, link loops walked once) and calls
-    // cb for each regular file whose name has an accepted extension; skips anything with
-    // "__MACOSX" in its path. A root that is missing or cannot be read is reported on
-    // standard error and yields nothing.
+    // subdirectories where first met, symbolic links followed, each real directory walked
+    // once per scan however many links lead to it) and calls cb for each regular file
+    // whose name has an accepted extension; skips anything with "__MACOSX" in its path. A
+    // root that is missing or cannot be read is reported on standard error and yields
+    // nothing.
     void scan(ScanCallback cb);
 
     // What the walk hands on for each regular file: its path and its entry name.

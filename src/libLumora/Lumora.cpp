@@ -4,6 +4,7 @@
 #include "Lumora.hpp"
 
 #include "ConfigFile.hpp"
+#include "PrintableText.hpp"
 #include "Renderer/Renderer.hpp"
 
 #include <cerrno>
@@ -187,7 +188,13 @@ std::string Lumora::settingsText(const Settings& settings)
 
 void Lumora::readConfig(const std::string& configFile)
 {
-    std::cout << "[Lumora] config file: " << configFile << std::endl;
+    // Initialisation runs once; a running engine takes new settings through readSettings.
+    if (beatDetect) {
+        std::cerr << "[Lumora] readConfig: the engine is already initialised; \"" << printableText(configFile)
+                  << "\" not read (readSettings changes a running engine)" << std::endl;
+        return;
+    }
+    std::cout << "[Lumora] config file: " << printableText(configFile) << std::endl;
     ConfigFile config(configFile, "=", "#", "EndConfigFile"); // throws file_not_found
     readSettingsFrom(config, _settings);
     Lumora_init(_settings.meshX, _settings.meshY, _settings.fps, _settings.textureSize, _settings.windowWidth,
@@ -202,5 +209,5 @@ std::string Lumora::getSettings() const
 
 void Lumora::displaySettings() const
 {
-    std::cout << getSettings() << std::endl;
+    std::cout << printableText(getSettings(), LineBreaks::Keep) << std::endl;
 }

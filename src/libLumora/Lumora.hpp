@@ -22,6 +22,7 @@
 
 class BeatDetect;
 class ConfigFile;
+class FrameList;
 class FrameWriter;
 class MasterRenderItemMerge;
 class PCM;
@@ -134,7 +135,9 @@ public:
     void Lumora_reset();
     // The beat-detector part of Lumora_reset.
     void Lumora_resetengine();
-    // A new window size for the renderer (sizes of 0 or less are refused with a message).
+    // A new window size for the renderer (sizes of 0 or less are refused with a message;
+    // sides beyond the GL limits are clamped to them with a message). The settings then
+    // hold the size the renderer draws at.
     void Lumora_resetGL(int width, int height);
     void Lumora_resetTextures();
     // The renderer's render-to-texture target, made on the first call.
@@ -153,7 +156,8 @@ public:
     // ---- Settings and the configuration file ----
 
     // Reads the file into the settings, initialises the engine and applies "Aspect
-    // Correction" to the renderer. Throws ConfigFile::file_not_found.
+    // Correction" to the renderer. Throws ConfigFile::file_not_found. Runs once, from the
+    // file constructor: on an engine already initialised it is reported and reads nothing.
     void readConfig(const std::string& configFile);
     // Copies a record into the settings and rebuilds the running engine for its mesh
     // size, frame rate, window size, paths and durations (the playlist is scanned again).
@@ -170,10 +174,13 @@ public:
     void renderFrame();
     // The first half of renderFrame. During a transition it fills `target` with the
     // merged pipeline, draws its pass 1 and returns it; otherwise it draws the preset on
-    // screen and returns null.
+    // screen and returns null. A null target in a transition frame is reported and the
+    // preset on screen is drawn alone (null returned).
     Pipeline* renderFrameOnlyPass1(Pipeline* target);
     // Pass 2 of `pipeline` (the merged pipeline; only while a transition runs) or, when
-    // it is null, of the preset on screen, into the viewport moved to the offsets.
+    // it is null, of the preset on screen, into the viewport moved to the offsets. A
+    // pipeline passed while no incoming preset exists is reported and the preset on
+    // screen is drawn instead.
     void renderFrameOnlyPass2(Pipeline* pipeline, int xoffset, int yoffset, int eye);
     // The end of a frame for a host that drew both passes itself: master alpha of the
     // merged items restored, frame count and fps.
@@ -281,15 +288,17 @@ public:
     // The writer thread's body: writes one TGA image and frees pixels (width * height
     // blue, green, red, alpha quadruples as read back, rows bottom up).
     static void threadedWrite(std::string path, short width, short height, double diff, char* pixels);
-    // threadedWrite without releasing the pixels: what the recorder's writers run (they
-    // hand each buffer back for the next frame).
-    static void writeFrame(const std::string& path, short width, short height, double diff, const char* pixels);
-    // Waits for every frame handed to the writers, then closes the frame list (stopping
-    // a recording, and at destruction).
+    // threadedWrite without releasing the pixels or reporting a failure: what the
+    // recorder's writers run (they hand each buffer back for the next frame). False, with
+    // errno set and no file left, when the image cannot be written.
+    static bool writeFrame(const std::string& path, short width, short height, double diff, const char* pixels);
+    // Waits for every frame handed to the writers, lists those written, then closes the
+    // frame list (stopping a recording, and at destruction).
     void endRecording();
 
     // The worker's evaluation of the incoming preset as one call (B's timing into the
-    // second context, then its Render).
+    // second context, then its Render). Without an incoming preset it is reported and
+    // does nothing.
     void evaluateSecondPreset();
 
 protected:
@@ -320,6 +329,7 @@ protected:
     timeval _lastFrameTime = {};
     timeval _frameTime = {};
     std::shared_ptr<FrameWriter> _frameWriter; // the recorder's writer threads, made by initWrite
+    std::shared_ptr<FrameList> _frameList;     // entries of _concatFile, written as images complete
     PlaylistCursor* m_presetPos = nullptr;
     PresetLoader* m_presetLoader = nullptr;
     PresetChooser* m_presetChooser = nullptr;
@@ -356,7 +366,8 @@ private:
     // The preset at the position, or random picks when it fails.
     bool startOrRandom(bool hardCut);
     bool switchToIndex(size_t index, bool hardCut);
-    // The automatic change of a frame; a change that finds no preset restarts the timer.
+    // The automatic change of a frame; a change that finds no preset restarts the timer
+    // of the next change (the preset on screen keeps counting).
     void automaticChange(bool hardCut);
 
     size_t cursorIndex() const;
@@ -366,6 +377,9 @@ private:
     // A new renderer with the current settings, taking over the old one's state (and
     // its pipeline when keepPipeline is set).
     void replaceRenderer(bool keepPipeline);
+    // Lists the recorded frames whose images are complete; at the first failure says so
+    // once and stops the recording: false then.
+    bool settleRecordedFrames();
 
     WorkerSync worker_sync;
     std::thread thread;

@@ -9,6 +9,7 @@
 #include "PresetChooser.hpp"
 #include "PresetFactoryException.hpp"
 #include "PresetLoader.hpp"
+#include "PrintableText.hpp"
 #include "Renderer/BeatDetect.hpp"
 #include "Renderer/PipelineContext.hpp"
 #include "Renderer/RenderItemDistanceMetric.hpp"
@@ -92,9 +93,9 @@ Lumora::Lumora(Settings settings, int flags)
     fpsStart = 0;
     Lumora_resetengine();
 
-    _settings.windowWidth = 640;
-    _settings.windowHeight = 360;
     renderer->reset(640, 360);
+    _settings.windowWidth = renderer->vw;
+    _settings.windowHeight = renderer->vh;
 }
 
 Lumora::~Lumora()
@@ -188,6 +189,8 @@ void Lumora::replaceRenderer(bool keepPipeline)
     if (keepPipeline && old->currentPipe)
         fresh->SetPipeline(*old->currentPipe);
     fresh->reset(_settings.windowWidth, _settings.windowHeight);
+    _settings.windowWidth = fresh->vw;
+    _settings.windowHeight = fresh->vh;
 
     delete old;
     renderer = fresh;
@@ -238,7 +241,7 @@ bool Lumora::initPresetTools(int gx, int gy)
     try {
         m_activePreset = m_presetLoader->loadPreset(std::string(kIdlePresetURL));
     } catch (const PresetFactoryException& e) {
-        std::cerr << "[Lumora] cannot make the idle preset: " << e.message() << std::endl;
+        std::cerr << "[Lumora] cannot make the idle preset: " << printableText(e.message()) << std::endl;
     }
     if (!m_activePreset)
         std::cerr << "[Lumora] the idle preset is missing: frames stay empty until a preset loads"
@@ -292,9 +295,11 @@ void Lumora::Lumora_resetGL(int width, int height)
         std::cerr << "[Lumora] window size " << width << " x " << height << " refused" << std::endl;
         return;
     }
-    _settings.windowWidth = width;
-    _settings.windowHeight = height;
+    // The renderer may have to draw smaller than asked (the GL limits): the settings
+    // hold the size it uses, which is also what the recorder reads back.
     renderer->reset(width, height);
+    _settings.windowWidth = renderer->vw;
+    _settings.windowHeight = renderer->vh;
 }
 
 void Lumora::Lumora_resetTextures()

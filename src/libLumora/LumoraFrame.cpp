@@ -6,6 +6,7 @@
 #include "PipelineMerger.hpp"
 #include "Preset.hpp"
 #include "PresetLoader.hpp"
+#include "PrintableText.hpp"
 #include "Renderer/BeatDetect.hpp"
 #include "Renderer/Pipeline.hpp"
 #include "Renderer/PipelineContext.hpp"
@@ -33,11 +34,12 @@ void renderPreset(Preset& preset, const BeatDetect& music, const PipelineContext
         preset.Render(music, context);
     } catch (const std::exception& e) {
         if (lastFailed != &preset)
-            std::cerr << "[Lumora] preset \"" << preset.name() << "\" failed to render: " << e.what() << std::endl;
+            std::cerr << "[Lumora] preset \"" << printableText(preset.name()) << "\" failed to render: "
+                      << printableText(e.what()) << std::endl;
         lastFailed = &preset;
     } catch (...) {
         if (lastFailed != &preset)
-            std::cerr << "[Lumora] preset \"" << preset.name() << "\" failed to render" << std::endl;
+            std::cerr << "[Lumora] preset \"" << printableText(preset.name()) << "\" failed to render" << std::endl;
         lastFailed = &preset;
     }
 }
@@ -91,6 +93,12 @@ void Lumora::thread_func()
 
 void Lumora::evaluateSecondPreset()
 {
+    if (!m_activePreset2) {
+        std::cerr << "[Lumora] evaluateSecondPreset: no incoming preset (no soft transition has started); "
+                     "nothing evaluated"
+                  << std::endl;
+        return;
+    }
     _pipelineContext2->time = static_cast<float>(timeKeeper->GetRunningTime());
     _pipelineContext2->presetStartTime = static_cast<float>(timeKeeper->PresetTimeB());
     _pipelineContext2->frame = timeKeeper->PresetFrameB();
@@ -139,16 +147,23 @@ Pipeline* Lumora::renderFrameOnlyPass1(Pipeline* target)
 
     const bool havePlaylist = m_presetLoader->size() > 0;
     if (!renderer->noSwitch && havePlaylist) {
-        if (timeKeeper->PresetProgressA() >= 1.0 && !timeKeeper->IsSmoothing())
+        if (timeKeeper->PresetChangeDue())
             automaticChange(false);
         else if (_settings.hardCutsEnabled && beatDetect->vol - beatDetect->vol_old > _settings.hardCutSensitivity &&
                  timeKeeper->CanHardCut())
             automaticChange(true);
     }
 
-    if (timeKeeper->IsSmoothing() && timeKeeper->SmoothRatio() <= 1.0 && havePlaylist) {
+    const bool transitionFrame = timeKeeper->IsSmoothing() && timeKeeper->SmoothRatio() <= 1.0 && havePlaylist;
+    if (transitionFrame && !target) {
+        // A host's mistake: the frame shows the preset on screen alone, as a transition
+        // over an empty playlist does, and the transition's time goes on.
+        std::cerr << "[Lumora] renderFrameOnlyPass1: a transition frame needs a pipeline to merge into; "
+                     "drawing the preset on screen alone"
+                  << std::endl;
+    }
+    if (transitionFrame && target) {
         assert(m_activePreset2.get() && "a transition has an incoming preset");
-        assert(target && "a transition frame needs a pipeline to merge into");
 
         {
             std::lock_guard<std::mutex> lock(worker_sync.mutex);
@@ -188,8 +203,13 @@ Pipeline* Lumora::renderFrameOnlyPass1(Pipeline* target)
 
 void Lumora::renderFrameOnlyPass2(Pipeline* pipeline, int xoffset, int yoffset, int eye)
 {
+    if (pipeline && !m_activePreset2) {
+        std::cerr << "[Lumora] renderFrameOnlyPass2: a merged pipeline exists only during a transition; "
+                     "drawing the preset on screen"
+                  << std::endl;
+        pipeline = nullptr;
+    }
     if (pipeline) {
-        assert(m_activePreset2.get() && "a merged pipeline exists only during a transition");
         renderer->RenderFrameOnlyPass2(*pipeline, *_pipelineContext, xoffset, yoffset, eye);
     } else {
         renderer->RenderFrameOnlyPass2(activePipeline(), *_pipelineContext, xoffset, yoffset, eye);

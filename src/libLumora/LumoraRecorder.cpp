@@ -1,10 +1,13 @@
 // The frame recorder: while recording, every rendered frame is read back from the GL
-// back buffer, written as a TGA image by the writer pool and listed with its duration
-// in the frame list, next to a script that encodes the list into a video.
+// back buffer, written as a TGA image by the writer pool and, once the image is whole,
+// listed with its duration in the frame list, next to a script that encodes the list
+// into a video. The first frame or list entry that cannot be written ends the recording.
 #include "Lumora.hpp"
 
 #include "Clock.hpp"
+#include "FrameList.hpp"
 #include "FrameWriter.hpp"
+#include "PrintableText.hpp"
 #include "RecordingFiles.hpp"
 #include "TgaWriter.hpp"
 
@@ -28,7 +31,17 @@ const char kRecordingsRoot[] = "recordings";
 
 void report(const std::string& what, const std::string& path)
 {
-    std::cerr << "[Lumora] " << what << ' ' << path << ": " << std::strerror(errno) << std::endl;
+    const int error = errno;
+    std::cerr << "[Lumora] " << what << ' ' << printableText(path) << ": " << std::strerror(error) << std::endl;
+}
+
+void reportFailure(const FrameList& list, const FrameList::Failure& failure, const std::string& recordingDir)
+{
+    errno = failure.error;
+    if (failure.ofList)
+        report("recording stopped: cannot write the frame list", list.path());
+    else
+        report("recording stopped: cannot write the frame", recordingDir + failure.name);
 }
 
 } // namespace
@@ -66,6 +79,7 @@ void Lumora::initWrite()
         _settings.wantToWrite = false;
         return;
     }
+    _frameList = std::make_shared<FrameList>(_concatFile, listPath);
 
     const std::string scriptPath = _recordingDir + "encode.command";
     std::FILE* script = std::fopen(scriptPath.c_str(), "w");
@@ -100,6 +114,8 @@ void Lumora::writeToFile()
         if (!_concatFile)
             return;
     }
+    if (!settleRecordedFrames())
+        return;
     const short w = static_cast<short>(_settings.windowWidth);
     const short h = static_cast<short>(_settings.windowHeight);
     if (w <= 0 || h <= 0)
@@ -122,15 +138,24 @@ void Lumora::writeToFile()
 
     const double diff = Recording::frameDuration(_lastFrameTime, _frameTime);
     const std::string path = _recordingDir + name;
+    std::shared_ptr<FrameList::Image> image = _frameList->add(name, diff);
     FrameWriter* writer = _frameWriter.get(); // outlives its jobs: it runs them all before it goes
-    writer->push([writer, path, w, h, diff, pixels, bytes] {
-        writeFrame(path, w, h, diff, pixels);
+    writer->push([writer, path, w, h, diff, pixels, bytes, image] {
+        const bool written = writeFrame(path, w, h, diff, pixels);
+        image->finished(written, errno);
         writer->returnBuffer(std::unique_ptr<char[]>(pixels), bytes);
     });
+}
 
-    const std::string entry = Recording::frameListEntry(name, diff);
-    if (std::fwrite(entry.data(), 1, entry.size(), _concatFile) != entry.size() || std::fflush(_concatFile) != 0)
-        report("cannot write the frame list of", _recordingDir);
+bool Lumora::settleRecordedFrames()
+{
+    FrameList::Failure failure;
+    if (!_frameList || _frameList->settle(failure))
+        return true;
+    reportFailure(*_frameList, failure, _recordingDir);
+    _settings.wantToWrite = false;
+    endRecording();
+    return false;
 }
 
 std::string Lumora::getTimeString()
@@ -145,24 +170,32 @@ std::string Lumora::getTimeString()
 
 void Lumora::threadedWrite(std::string path, short width, short height, double diff, char* pixels)
 {
-    writeFrame(path, width, height, diff, pixels);
+    if (!writeFrame(path, width, height, diff, pixels))
+        report("cannot write the frame", path);
     delete[] pixels;
 }
 
-void Lumora::writeFrame(const std::string& path, short width, short height, double diff, const char* pixels)
+bool Lumora::writeFrame(const std::string& path, short width, short height, double diff, const char* pixels)
 {
-    if (Tga::write(path, static_cast<uint16_t>(width), static_cast<uint16_t>(height),
-                   reinterpret_cast<const uint8_t*>(pixels)))
-        std::printf("wrote to %s with diff %.5f\n", path.c_str(), diff);
-    else
-        report("cannot write the frame", path);
+    if (!Tga::write(path, static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+                    reinterpret_cast<const uint8_t*>(pixels)))
+        return false;
+    std::printf("wrote to %s with diff %.5f\n", printableText(path).c_str(), diff);
+    return true;
 }
 
 void Lumora::endRecording()
 {
-    // Every frame already listed is written before the list is closed.
+    // Every frame handed to the writers is finished, and listed when written, before the
+    // list is closed.
     if (_frameWriter)
         _frameWriter->drain();
+    if (_frameList) {
+        FrameList::Failure failure;
+        if (!_frameList->settle(failure))
+            reportFailure(*_frameList, failure, _recordingDir);
+        _frameList.reset();
+    }
     if (_concatFile) {
         std::fclose(_concatFile);
         _concatFile = nullptr;

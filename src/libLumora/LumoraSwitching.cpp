@@ -9,6 +9,7 @@
 #include "PresetChooser.hpp"
 #include "PresetFactoryException.hpp"
 #include "PresetLoader.hpp"
+#include "PrintableText.hpp"
 #include "Renderer/Renderer.hpp"
 #include "TimeKeeper.hpp"
 
@@ -48,17 +49,18 @@ std::unique_ptr<Preset> Lumora::switchToCurrentPreset()
     try {
         preset = m_presetLoader->loadPreset(index);
     } catch (const PresetFactoryException& e) {
-        std::cerr << "problem allocating target preset: " << e.message() << std::endl;
+        std::cerr << "problem allocating target preset: " << printableText(e.message()) << std::endl;
     }
     if (!preset) {
-        std::cerr << "Could not switch to current preset: " << m_presetLoader->getPresetURL(index) << std::endl;
+        std::cerr << "Could not switch to current preset: " << printableText(m_presetLoader->getPresetURL(index))
+                  << std::endl;
         return nullptr;
     }
 
     renderer->setPresetName(preset->name());
     const std::string result = renderer->SetPipeline(preset->pipeline());
     if (!result.empty())
-        std::cerr << "problem setting pipeline: " << result << std::endl;
+        std::cerr << "problem setting pipeline: " << printableText(result, LineBreaks::Keep) << std::endl;
     return preset;
 }
 
@@ -104,9 +106,10 @@ void Lumora::automaticChange(bool hardCut)
 {
     const bool started = _settings.shuffleEnabled ? randomPreset(hardCut) : stepPreset(+1, hardCut);
     // Found nothing that loads: wait a whole preset duration (or hard-cut interval)
-    // before trying again instead of loading every frame. A running transition goes on.
+    // before trying again instead of loading every frame; the preset on screen keeps its
+    // own timing. A running transition goes on.
     if (!started && !timeKeeper->IsSmoothing())
-        timeKeeper->StartPreset();
+        timeKeeper->RestartChangeTimer();
 }
 
 bool Lumora::randomPreset(bool hardCut)
@@ -244,7 +247,8 @@ void Lumora::selectPresetByName(std::string name, bool /*hardCut*/)
         return;
     const size_t index = m_presetLoader->getPresetIndex(name);
     if (index >= m_presetLoader->size()) {
-        std::cerr << "[Lumora] selectPresetByName: no playlist entry named \"" << name << "\"" << std::endl;
+        std::cerr << "[Lumora] selectPresetByName: no playlist entry named \"" << printableText(name) << "\""
+                  << std::endl;
         return;
     }
     populatePresetMenu();

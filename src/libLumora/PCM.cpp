@@ -18,10 +18,12 @@ constexpr size_t kSpectrumSize = 512; // bins 1 .. 512 of the transform
 constexpr size_t kIpSize = 34;       // 2 + sqrt(kFftSize / 2), rounded up
 constexpr size_t kWSize = kFftSize / 2;
 
-// Non-finite input would stay in the ring and the level for good; it counts as silence.
-inline float finiteOrZero(float v)
+// A float sample beyond any capture's range (a mistaken sample format, random bits) or
+// not finite is a fault of the input and enters as silence. Clamped to the bound instead,
+// one block of such samples would still carry the automatic level for many seconds.
+inline float sampleOrSilence(float v)
 {
-    return std::isfinite(v) ? v : 0.0f;
+    return std::fabs(v) <= PCM::maxSampleMagnitude ? v : 0.0f; // NaN compares false
 }
 
 // Frame source over two planar channels: value / divisor - offset.
@@ -101,7 +103,7 @@ void PCM::addFrames(size_t frames, Source source, bool absolutePeak)
 void PCM::addPCMfloat(const float* data, size_t samples)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    addFrames(samples, [data](size_t i, float& l, float& r) { l = r = finiteOrZero(data[i]); }, false);
+    addFrames(samples, [data](size_t i, float& l, float& r) { l = r = sampleOrSilence(data[i]); }, false);
 }
 
 void PCM::addPCMfloat_2ch(const float* data, size_t samples)
@@ -109,8 +111,8 @@ void PCM::addPCMfloat_2ch(const float* data, size_t samples)
     std::lock_guard<std::mutex> lock(mutex);
     addFrames(samples / 2,
               [data](size_t i, float& l, float& r) {
-                  l = finiteOrZero(data[2 * i]);
-                  r = finiteOrZero(data[2 * i + 1]);
+                  l = sampleOrSilence(data[2 * i]);
+                  r = sampleOrSilence(data[2 * i + 1]);
               },
               true);
 }

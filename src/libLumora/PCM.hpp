@@ -18,10 +18,13 @@ enum CHANNEL {
 
 // Thread safety: one audio thread may add while other threads read; every public
 // operation holds the buffer's mutex for its whole duration.
-// Non-finite float samples (NaN, +-Inf) are stored and counted as 0.
+// Float samples that are not finite or whose magnitude exceeds maxSampleMagnitude are
+// stored and counted as 0 (the integer formats cannot leave -2 .. 2).
 class PCM {
 public:
     static constexpr size_t maxsamples = 2048; // samples kept per channel
+    // Largest float sample taken as sound, far beyond the +-1 any capture delivers.
+    static constexpr float maxSampleMagnitude = 1000.0f;
 
     PCM();
     ~PCM();

@@ -16,8 +16,9 @@ public:
     // A playlist index drawn with rand(), each entry weighted by its rating of the kind for
     // this cut (the soft-cut ratings for a soft cut when they are enabled, else the
     // hard-cut ratings). Negative ratings count as 0 and an entry of weight 0 is never
-    // drawn, unless every weight is 0: then every entry is equally likely. An empty
-    // playlist gives 0.
+    // drawn, unless every weight is 0: then every entry is equally likely. A rating sum
+    // up to RAND_MAX takes one draw (rand() modulo the sum); a larger one is drawn
+    // uniformly over the whole sum from several. An empty playlist gives 0.
     unsigned int weightedRandom(bool hardCut) const;
 
 private:

@@ -34,7 +34,7 @@ void PresetLoader::rescan()
     _fileScanner.scan([this](std::string& path, std::string& name) { addScannedPresetFile(path, name); });
     assert(_entries.size() == _presetNames.size());
 
-    const int sum = DEFAULT_RATING * static_cast<int>(_entries.size());
+    const int64_t sum = DEFAULT_RATING * static_cast<int64_t>(_entries.size());
     for (int kind = 0; kind < TOTAL_RATING_TYPES; ++kind) {
         _ratings[kind].assign(_entries.size(), DEFAULT_RATING);
         _ratingsSums[kind] = sum;
@@ -132,7 +132,7 @@ void PresetLoader::setRating(std::size_t index, int rating, PresetRatingType rat
 {
     if (!checkIndex(index, "setRating") || !checkKind(ratingType, "setRating"))
         return;
-    _ratingsSums[ratingType] += rating - _ratings[ratingType][index];
+    _ratingsSums[ratingType] += int64_t{rating} - _ratings[ratingType][index];
     _ratings[ratingType][index] = rating;
 }
 

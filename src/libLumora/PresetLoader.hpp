@@ -8,12 +8,15 @@
 #include "PresetRatingType.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 // One value per rating kind (indexed by PresetRatingType), or one per entry.
 typedef std::vector<int> RatingList;
+// The sum of each kind's ratings, in 64 bits: entries rated near INT_MAX add up past int.
+typedef std::vector<int64_t> RatingSums;
 
 class PresetLoader {
 public:
@@ -66,7 +69,7 @@ public:
     int getPresetRating(std::size_t index, PresetRatingType ratingType) const;
     // [kind][entry] and the per-kind sums.
     const std::vector<RatingList>& getPresetRatings() const { return _ratings; }
-    const RatingList& getPresetRatingsSums() const { return _ratingsSums; }
+    const RatingSums& getPresetRatingsSums() const { return _ratingsSums; }
 
     const std::string& getPresetURL(std::size_t index) const;
     const std::string& getPresetName(std::size_t index) const;
@@ -85,7 +88,7 @@ private:
     bool checkRatings(const RatingList& ratings, const char* operation) const;
 
     std::string _dirname;
-    RatingList _ratingsSums;
+    RatingSums _ratingsSums;
     std::unique_ptr<PresetFactoryManager> _presetFactoryManager;
     std::vector<std::string> _entries;
     std::vector<std::string> _presetNames;

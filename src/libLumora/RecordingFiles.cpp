@@ -1,6 +1,8 @@
 // Folder, frame list and script of a recording.
 #include "RecordingFiles.hpp"
 
+#include "PrintableText.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +40,7 @@ std::string frameListName(const std::string& setting)
 {
     if (isPlainFileName(setting))
         return setting;
-    std::cerr << "[Lumora] \"Concat filename\" must be a plain file name, not \"" << setting
+    std::cerr << "[Lumora] \"Concat filename\" must be a plain file name, not \"" << printableText(setting)
               << "\"; using concat.txt" << std::endl;
     return "concat.txt";
 }
@@ -48,7 +50,7 @@ std::string encodeScript(const std::string& workingDir, const std::string& recor
 {
     return "#!/bin/sh\ncd " + shellQuote(workingDir + "/" + recordingDir) +
            "\nffmpeg -f concat -safe 0 -i " + shellQuote(listName) +
-           " -y -c:v libx264 -movflags faststart -preset slow -pix_fmt yuv420p -b:v 200M -r 60 " +
+           " -y -vf 'pad=ceil(iw/2)*2:ceil(ih/2)*2' -c:v libx264 -movflags faststart -preset slow -pix_fmt yuv420p -b:v 200M -r 60 " +
            stamp + ".mp4\n";
 }
 

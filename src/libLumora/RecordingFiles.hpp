@@ -21,6 +21,8 @@ std::string frameListName(const std::string& setting);
 
 // The script text: "#!/bin/sh", a cd into workingDir + "/" + recordingDir and the ffmpeg
 // line reading `listName` and writing stamp + ".mp4". Folder and list name are quoted.
+// Frames of an odd width or height get one black column or row (the encoder's 4:2:0
+// output needs even sizes).
 std::string encodeScript(const std::string& workingDir, const std::string& recordingDir,
                          const std::string& listName, const std::string& stamp);
 

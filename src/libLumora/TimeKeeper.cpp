@@ -63,8 +63,14 @@ void TimeKeeper::StartPreset()
 {
     _isSmoothing = false;
     _presetTimeA = _currentTime;
+    _changeTimeA = _currentTime;
     _presetFrameA = 1;
     _presetDurationA = sampledPresetDuration();
+}
+
+void TimeKeeper::RestartChangeTimer()
+{
+    _changeTimeA = _currentTime;
 }
 
 void TimeKeeper::StartSmoothing()
@@ -79,13 +85,19 @@ void TimeKeeper::EndSmoothing()
 {
     _isSmoothing = false;
     _presetTimeA = _presetTimeB;
+    _changeTimeA = _presetTimeB;
     _presetFrameA = _presetFrameB;
     _presetDurationA = _presetDurationB;
 }
 
 bool TimeKeeper::CanHardCut() const
 {
-    return _currentTime - _presetTimeA > _hardcutDuration;
+    return _currentTime - _changeTimeA > _hardcutDuration;
+}
+
+bool TimeKeeper::PresetChangeDue() const
+{
+    return !_isSmoothing && (_currentTime - _changeTimeA) / _presetDurationA >= 1.0;
 }
 
 double TimeKeeper::SmoothRatio() const

@@ -19,13 +19,21 @@ public:
     void UpdateTimers();
     // A starts now (frame 1, a new sampled duration); ends any transition.
     void StartPreset();
+    // The automatic changes wait from now again (a whole duration for a soft change, the
+    // hard-cut duration for a cut), while A's frame count, start time and progress go on:
+    // for a change that found nothing to show.
+    void RestartChangeTimer();
     // B starts now and a transition runs.
     void StartSmoothing();
     // B becomes A, keeping its own start time, frame count and duration.
     void EndSmoothing();
 
-    // More than the hard-cut duration has passed since A started.
+    // More than the hard-cut duration has passed since A started (or since the change
+    // timer was restarted).
     bool CanHardCut() const;
+    // A's sampled duration is used up, counted from its start (or from the restart of the
+    // change timer); never during a transition.
+    bool PresetChangeDue() const;
     bool IsSmoothing() const { return _isSmoothing; }
     // Seconds of the transition over its length (not a number at length 0 in its first
     // frame, infinite afterwards).
@@ -67,6 +75,7 @@ private:
     double _hardcutDuration;
     double _currentTime;
     double _presetTimeA = 0;
+    double _changeTimeA = 0; // where the wait for A's next automatic change began
     double _presetTimeB = 0;
     int _presetFrameA = 1;
     int _presetFrameB = 1;

@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -65,11 +70,13 @@ protected:
             SDL_GL_DeleteContext(context);
     }
 
-    void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE)
+    // A key press, or with `repeat` one of the presses SDL sends while the key is held.
+    void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool repeat = false)
     {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.state = SDL_PRESSED;
+        e.key.repeat = repeat ? 1 : 0;
         e.key.keysym.sym = sym;
         e.key.keysym.mod = mod;
         e.key.windowID = SDL_GetWindowID(window);
@@ -226,6 +233,85 @@ TEST_F(FrontEndEvents, FrontEndKeys)
     EXPECT_EQ(app->view().m_toastMessage, "No audio capture devices found: using simulated audio");
 }
 
+TEST_F(FrontEndEvents, HeldTogglesActOnceAndHeldSteppingKeysRepeat)
+{
+    lumora::test::TempDir work("held-keys"); // recordings go below the working folder
+    const fs::path before = fs::current_path();
+    fs::current_path(work.path());
+    setenv("PWD", work.path().c_str(), 1);
+    app->numAudioDevices = 3; // each switch of the audio input moves on by one
+
+    Renderer& r = app->view();
+    const auto attempts = [&] { return double(app->attempts.size()); };
+    const auto sensitivity = [&] { return double(app->settings().beatSensitivity); };
+    // A toggle flips its probe once per press, however long it is held; a stepping key
+    // moves it by `step` at the press and at every repeat.
+    constexpr double kToggle = 0;
+    struct Case {
+        const char* name;
+        SDL_Keycode sym;
+        Uint16 mod;
+        std::function<double()> probe;
+        double step;
+        bool menu = false; // with the preset menu shown
+    } cases[] = {
+        {"0 recording", SDLK_0, KMOD_NONE, [&] { return double(app->settings().wantToWrite); }, kToggle},
+        {"Space lock", SDLK_SPACE, KMOD_NONE, [&] { return double(app->isPresetLocked()); }, kToggle},
+        {"l lock", SDLK_l, KMOD_NONE, [&] { return double(app->isPresetLocked()); }, kToggle},
+        {"a correction", SDLK_a, KMOD_NONE, [&] { return double(r.correction); }, kToggle},
+        {"i fps", SDLK_i, KMOD_NONE, [&] { return double(r.showfps); }, kToggle},
+        {"F5 fps", SDLK_F5, KMOD_NONE, [&] { return double(r.showfps); }, kToggle},
+        {"F1 help", SDLK_F1, KMOD_NONE, [&] { return double(r.showhelp); }, kToggle},
+        {"h help", SDLK_h, KMOD_NONE, [&] { return double(r.showhelp); }, kToggle},
+        {"F2 title", SDLK_F2, KMOD_NONE, [&] { return double(r.showtitle); }, kToggle},
+        {"F3 preset name", SDLK_F3, KMOD_NONE, [&] { return double(r.showpreset); }, kToggle},
+        {"F4 statistics", SDLK_F4, KMOD_NONE, [&] { return double(r.showstats); }, kToggle},
+        {"s studio", SDLK_s, KMOD_NONE, [&] { return double(r.studio); }, kToggle},
+        {"m menu", SDLK_m, KMOD_NONE, [&] { return double(r.showmenu); }, kToggle},
+        {"M menu", SDLK_m, KMOD_LSHIFT, [&] { return double(r.showmenu); }, kToggle},
+        {"y shuffle", SDLK_y, KMOD_NONE, [&] { return double(app->settings().shuffleEnabled); }, kToggle},
+        {"Return search", SDLK_RETURN, KMOD_NONE, [&] { return double(r.showsearch); }, kToggle},
+        {"Ctrl+F full screen", SDLK_f, KMOD_LCTRL, [&] { return double(app->fullscreen); }, kToggle},
+        {"Ctrl+S stretch", SDLK_s, KMOD_LCTRL, [&] { return double(app->stretched); }, kToggle},
+        {"n next", SDLK_n, KMOD_NONE, attempts, 1},
+        {"N soft next", SDLK_n, KMOD_LSHIFT, attempts, 1},
+        {"p previous", SDLK_p, KMOD_NONE, attempts, 1},
+        {"r random", SDLK_r, KMOD_NONE, attempts, 1},
+        {"Up sensitivity", SDLK_UP, KMOD_NONE, sensitivity, 0.05},
+        {"Down sensitivity", SDLK_DOWN, KMOD_NONE, sensitivity, -0.05},
+        {"Page Down", SDLK_PAGEDOWN, KMOD_NONE, attempts, 1, true},
+        {"Page Up", SDLK_PAGEUP, KMOD_NONE, attempts, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.menu)
+            key(SDLK_m);
+        ASSERT_EQ(r.showmenu, c.menu);
+        const double start = c.probe();
+        key(c.sym, c.mod);
+        key(c.sym, c.mod, true);
+        if (c.step == kToggle) {
+            EXPECT_EQ(std::fabs(c.probe() - start), 1.0);
+            key(c.sym, c.mod); // the next press flips it back
+            EXPECT_EQ(c.probe(), start);
+        } else {
+            EXPECT_NEAR(c.probe() - start, 2 * c.step, 1e-5);
+        }
+        if (c.menu)
+            key(SDLK_m);
+    }
+
+    // Switching the audio input is no toggle, but a held key still moves on only once.
+    key(SDLK_i, KMOD_LCTRL);
+    key(SDLK_i, KMOD_LCTRL, true);
+    EXPECT_EQ(app->toggleIndex, 1u);
+    key(SDLK_i, KMOD_LCTRL);
+    EXPECT_EQ(app->toggleIndex, 2u);
+
+    app->numAudioDevices = 0;
+    fs::current_path(before);
+}
+
 TEST_F(FrontEndEvents, RenderToTextureShowsTheQuadInTheMiddle)
 {
     app->init(window, &context, true);
@@ -251,6 +337,17 @@ TEST_F(FrontEndEvents, RenderToTextureShowsTheQuadInTheMiddle)
     EXPECT_GT(lit(200, 110, 440, 250), 1000) << "no picture on the quad";
     EXPECT_EQ(lit(0, 0, 20, 20), 0) << "the quad does not reach the corners";
     EXPECT_EQ(lit(620, 340, 640, 360), 0);
+}
+
+TEST_F(FrontEndEvents, ThePresetNameIsLoggedWithoutControlBytes)
+{
+    app->addPresetURL(folder.addPreset("named"), "bell\a\x1b" "c", {3, 3});
+    testing::internal::CaptureStderr();
+    app->selectPreset(3);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(app->attempts, (std::vector<int>{3}));
+    EXPECT_NE(err.find("Displaying preset: bell\\x07\\x1bc\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find_first_of("\a\x1b"), std::string::npos);
 }
 
 } // namespace

@@ -37,11 +37,18 @@ int freeDisplay()
     return -1;
 }
 
+// A loaded machine can make import fail now and then; a few tries ride that out.
 std::vector<uint8_t> screenshot(const std::string& display, const fs::path& png, int& w, int& h)
 {
     const std::string command = "DISPLAY=" + display + " import -window root '" + png.string() + "' 2> /dev/null";
     std::vector<uint8_t> rgb;
-    if (std::system(command.c_str()) != 0)
+    bool taken = false;
+    for (int attempt = 0; attempt < 5 && !taken; ++attempt) {
+        taken = std::system(command.c_str()) == 0 && fs::exists(png);
+        if (!taken)
+            std::this_thread::sleep_for(500ms);
+    }
+    if (!taken)
         return rgb;
     int n = 0;
     uint8_t* data = stbi_load(png.c_str(), &w, &h, &n, 3);
@@ -95,7 +102,9 @@ TEST(ProgramXvfb, RunScriptShowsAMovingPicture)
     }
     EXPECT_GT(lit, long(first.size()) / 20) << "the screen is (nearly) black";
     EXPECT_GT(changed, long(first.size()) / 100) << "the picture does not move";
-    // Keep the pictures for a person to look at.
+    // Keep the pictures for a person to look at (the folder may not be there yet in a
+    // fresh build).
+    fs::create_directories(fs::path(LUMORA_BUILD_DIR) / "test-output");
     fs::copy_file(dir.path() / "second.png", fs::path(LUMORA_BUILD_DIR) / "test-output" / "sdllumora_xvfb.png",
                   fs::copy_options::overwrite_existing);
 

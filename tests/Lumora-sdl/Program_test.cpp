@@ -3,6 +3,7 @@
 #include "support/ChildProcess.hpp"
 #include "support/TempDir.hpp"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -30,13 +32,13 @@ namespace {
 
 class ProgramTest : public ::testing::Test {
 protected:
-    // Config for a small window, presets from the repository.
-    void writeConfig(const std::string& extra = "")
+    // Config for a small window (or one of w x h), presets from the repository.
+    void writeConfig(const std::string& extra = "", int w = 320, int h = 180)
     {
         dir.file("config.inp", "Preset Path = " LUMORA_SOURCE_DIR "/presets\n"
-                               "Window Width = 320\nWindow Height = 180\nFPS = 30\n"
-                               "Mesh X = 32\nMesh Y = 18\nPreset Duration = 2\n"
-                               "Smooth Preset Duration = 1\n" + extra + "EndConfigFile\n");
+                               "Window Width = " + std::to_string(w) + "\nWindow Height = " + std::to_string(h) +
+                                   "\nFPS = 30\nMesh X = 32\nMesh Y = 18\nPreset Duration = 2\n"
+                                   "Smooth Preset Duration = 1\n" + extra + "EndConfigFile\n");
     }
 
     ChildProcess::Environment environment(const char* audioDriver)
@@ -148,6 +150,33 @@ TEST_F(ProgramTest, VideoThatCannotStartEndsWithAMessage)
     }
 }
 
+TEST_F(ProgramTest, StartUpSaysWhatIsWrongWithItsFiles)
+{
+    const std::string config = (dir.path() / "config.inp").string();
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        std::vector<std::string> said;
+        std::string unsaid;
+    } cases[] = {
+        {"config.inp is a folder", [&] { fs::create_directory(config); },
+         {"Ignoring " + config + ": it is a folder", "Config file cannot be read, using built-in settings"},
+         "Config file not found"},
+        // No data folder is configured: the texture scan looks at no folder of its own.
+        {"preset path is a file", [&] { writeConfig("Preset Path = " + config + "\n"); },
+         {"The preset path " + config + " is a file, not a folder of presets"}, "scan error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(config);
+        c.setUp();
+        expectNormalQuit(runFor(environment("dummy"), 2s));
+        for (const std::string& said : c.said)
+            EXPECT_NE(errors.find(said), std::string::npos) << errors;
+        EXPECT_EQ(errors.find(c.unsaid), std::string::npos) << errors;
+    }
+}
+
 struct Image {
     int w = 0, h = 0;
     std::vector<uint8_t> rgb;
@@ -165,6 +194,59 @@ Image decode(const fs::path& path)
     return image;
 }
 
+// The recording folder of a run that made exactly one.
+fs::path onlyRecording(const fs::path& work)
+{
+    std::vector<fs::path> recordings;
+    for (const auto& entry : fs::directory_iterator(work / "recordings"))
+        recordings.push_back(entry.path());
+    EXPECT_EQ(recordings.size(), 1u);
+    return recordings.empty() ? fs::path() : recordings[0];
+}
+
+// The frame images of a recording in frame order.
+std::vector<fs::path> framesInOrder(const fs::path& recording)
+{
+    std::vector<std::pair<long, fs::path>> numbered;
+    for (const auto& entry : fs::directory_iterator(recording / "frames")) {
+        const std::string name = entry.path().stem().string(); // frame_<count>
+        numbered.emplace_back(std::stol(name.substr(name.find('_') + 1)), entry.path());
+    }
+    std::sort(numbered.begin(), numbered.end());
+    std::vector<fs::path> frames;
+    for (auto& n : numbered)
+        frames.push_back(n.second);
+    return frames;
+}
+
+long litValues(const std::vector<uint8_t>& rgb)
+{
+    return std::count_if(rgb.begin(), rgb.end(), [](uint8_t v) { return v > 16; });
+}
+
+TEST_F(ProgramTest, AConfiguredSizeBeyondTheScreenRecordsAtTheWindowsSize)
+{
+    // The window is made at display 0's usable bounds and cannot grow past them: that is
+    // the size the program must draw and record at, not the configured one.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(SDL_VideoInit(nullptr), 0) << SDL_GetError();
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+    SDL_VideoQuit();
+    ASSERT_TRUE(usable.w < 2000 && usable.h < 1200) << usable.w << "x" << usable.h;
+
+    writeConfig("Want to Write = 1\n", 2000, 1200);
+    expectNormalQuit(runFor(environment("no-such-driver"), 3s));
+    const fs::path rec = onlyRecording(dir.path());
+    ASSERT_FALSE(rec.empty());
+    const std::vector<fs::path> frames = framesInOrder(rec);
+    ASSERT_FALSE(frames.empty());
+    const Image first = decode(frames.front());
+    EXPECT_EQ(first.w, usable.w);
+    EXPECT_EQ(first.h, usable.h);
+    EXPECT_GT(litValues(first.rgb), long(first.rgb.size()) / 100) << "the first frame is (nearly) black";
+}
+
 TEST_F(ProgramTest, RecordingFromTheConfigurationWritesDecodableFrames)
 {
     writeConfig("Want to Write = 1\nConcat filename = frame list.txt\n");
@@ -178,11 +260,8 @@ TEST_F(ProgramTest, RecordingFromTheConfigurationWritesDecodableFrames)
     auto env = environment("no-such-driver");
     expectNormalQuit(runFor(env, 4s));
 
-    std::vector<fs::path> recordings;
-    for (const auto& entry : fs::directory_iterator(dir.path() / "recordings"))
-        recordings.push_back(entry.path());
-    ASSERT_EQ(recordings.size(), 1u);
-    const fs::path rec = recordings[0];
+    const fs::path rec = onlyRecording(dir.path());
+    ASSERT_FALSE(rec.empty());
     EXPECT_EQ(rec.filename().string().rfind("recording_", 0), 0u);
 
     // The frame list names every image, and every image is listed.
@@ -216,10 +295,7 @@ TEST_F(ProgramTest, RecordingFromTheConfigurationWritesDecodableFrames)
             first = image.rgb;
         last = image.rgb;
     }
-    const auto lit = [](const std::vector<uint8_t>& px) {
-        return std::count_if(px.begin(), px.end(), [](uint8_t v) { return v > 16; });
-    };
-    EXPECT_GT(lit(last), 320 * 180 / 20) << "the last frame is (nearly) black";
+    EXPECT_GT(litValues(last), 320 * 180 / 20) << "the last frame is (nearly) black";
     EXPECT_NE(first, last) << "the picture does not change";
 
     // The script is executable, starts with /bin/sh and runs ffmpeg on the quoted list.

@@ -1,17 +1,19 @@
 // Fuzzes the text half of preset shader preparation with arbitrary bodies: wrapping,
 // sampler names, blur levels, the engine's declarations and the translation behind the
 // renderer's header (no GL: every texture a name could resolve to is declared). Besides
-// crashes, hangs and leaks it checks that sampler names lie inside the body and, on short
-// texts, that both erasures give exactly what repeated std::regex searches give.
+// crashes, hangs and leaks it checks that sampler names lie inside the body, that the
+// wrapped lines map onto the body's in order and, on short texts, that both erasures give
+// exactly what a plain reading of their rule gives.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "Renderer/PresetShaderSource.hpp"
+#include "preset_shader_erasure_reference.hpp"
 
 namespace {
 
@@ -19,31 +21,21 @@ const char* const kHeader =
 #include "Renderer/PresetShaderHeader.inc"
     ;
 
-// std::regex recurses per character: only short texts are compared with it.
-const size_t kRegexLimit = 512;
-
-std::string eraseWithRegex(std::string text, const std::regex& pattern)
-{
-    std::smatch match;
-    while (std::regex_search(text, match, pattern))
-        text.erase(static_cast<size_t>(match.position(0)), static_cast<size_t>(match.length(0)));
-    return text;
-}
+// The reference restarts after every erasure: only short texts are compared with it.
+const size_t kReferenceLimit = 512;
 
 void checkErasures(const std::string& text)
 {
-    static const std::regex samplers("sampler(2D|3D|)(\\s+|\\().*");
-    static const std::regex texsizes("float4\\s+texsize_.*");
     std::string ours = text;
     PresetShaderSource::EraseSamplerDeclarations(ours);
-    const std::string expected = eraseWithRegex(text, samplers);
+    const std::string expected = erasureref::EraseSamplers(text);
     if (ours != expected) {
-        std::fprintf(stderr, "sampler erasure differs from std::regex\n");
+        std::fprintf(stderr, "sampler erasure differs from the reference\n");
         std::abort();
     }
     PresetShaderSource::EraseTexsizeDeclarations(ours);
-    if (ours != eraseWithRegex(expected, texsizes)) {
-        std::fprintf(stderr, "texsize erasure differs from std::regex\n");
+    if (ours != erasureref::EraseTexsizes(expected)) {
+        std::fprintf(stderr, "texsize erasure differs from the reference\n");
         std::abort();
     }
 }
@@ -66,12 +58,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const PresentShaderType type = (data[0] & 1) ? PresentWarpShader : PresentCompositeShader;
     const auto version = (data[0] & 2) ? Vx::GLSLGeneratorVersion::Version_120 : Vx::GLSLGeneratorVersion::Version_330;
     const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
-    if (body.size() <= kRegexLimit)
+    if (body.size() <= kReferenceLimit)
         checkErasures(body);
 
     std::string program = body;
-    if (!PresetShaderSource::WrapBody(type, program))
+    std::vector<int> bodyLines;
+    if (!PresetShaderSource::WrapBody(type, program, &bodyLines))
         return 0;
+    // Every wrapped line names a body line, in order, from the first to the last.
+    const int lastLine = static_cast<int>(std::count(body.begin(), body.end(), '\n')) + 1;
+    if (bodyLines.size() != static_cast<size_t>(std::count(program.begin(), program.end(), '\n')) + 1 ||
+        bodyLines.front() != 1 || bodyLines.back() != lastLine ||
+        !std::is_sorted(bodyLines.begin(), bodyLines.end())) {
+        std::fprintf(stderr, "the wrapped body's lines do not follow the body's\n");
+        std::abort();
+    }
 
     // Keys in order and once each, as the engine's texture map gives them.
     std::map<std::string, PresetShaderSource::SamplerUniform> textures;
@@ -99,9 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::string glsl;
     std::string failure;
-    const bool ok = PresetShaderSource::Translate(
-        type, "fuzz.swrl", kHeader + std::string(PresetShaderSource::Defines(type)) + program,
-        PresetShaderSource::UniformDeclarations(samplers), version, glsl, failure);
+    const std::string prefix = kHeader + std::string(PresetShaderSource::Defines(type));
+    const bool ok = PresetShaderSource::Translate(type, "fuzz.swrl", prefix + program,
+                                                  PresetShaderSource::UniformDeclarations(samplers), version, glsl,
+                                                  failure, PresetShaderSource::SourceLines(prefix, bodyLines));
     if (ok == glsl.empty() || ok != failure.empty()) {
         std::fprintf(stderr, "a translation gives either GLSL or a failure report\n");
         std::abort();

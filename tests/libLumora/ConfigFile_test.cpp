@@ -1,12 +1,17 @@
 // ConfigFile: parsing rules, conversions and the writer's format.
 #include "ConfigFile.hpp"
 
+#include "support/TempDir.hpp"
 #include "support/TextConfig.hpp"
+#include "support/WatchedChild.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -124,6 +129,37 @@ TEST(ConfigFile, MissingFileThrowsWithItsName)
     } catch (const ConfigFile::file_not_found& e) {
         EXPECT_EQ(e.filename, path);
     }
+}
+
+// A FIFO named config.inp would block the open, a link to /dev/zero would be read until
+// memory runs out: each is refused like a missing file, with the reason on standard
+// error. In a child under a time limit and a memory cap, so a working trap fails.
+TEST(ConfigFile, WhatIsNoRegularFileIsRefusedWithItsReason)
+{
+    lumora::test::TempDir dir("configtrap");
+    const std::filesystem::path fifo = dir.path() / "fifo.inp", zero = dir.path() / "zero.inp",
+                                folder = dir.path() / "folder.inp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::filesystem::create_directory(folder);
+    const lumora::test::ChildRun run = lumora::test::runWatched(
+        [&] {
+            int refused = 0;
+            for (const auto& path : {fifo, zero, folder}) {
+                try {
+                    ConfigFile cf(path.string(), "=", "#", "EndConfigFile");
+                } catch (const ConfigFile::file_not_found& e) {
+                    refused += e.filename == path.string();
+                }
+            }
+            return refused == 3 ? 0 : 1;
+        },
+        std::chrono::seconds(10), size_t(1) << 30);
+    ASSERT_TRUE(run.finished) << "an open blocked; killed at the time limit";
+    EXPECT_TRUE(run.succeeded()) << run.errors;
+    EXPECT_EQ(run.errors, "[ConfigFile] cannot read " + fifo.string() + ": not a regular file\n"
+                          "[ConfigFile] cannot read " + zero.string() + ": not a regular file\n"
+                          "[ConfigFile] cannot read " + folder.string() + ": it is a folder\n");
 }
 
 TEST(ConfigFile, TrimAndConversions)

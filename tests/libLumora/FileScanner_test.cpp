@@ -3,12 +3,14 @@
 #include "FileScanner.hpp"
 
 #include "support/TempDir.hpp"
+#include "support/WatchedChild.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,7 +66,7 @@ TEST(FileScanner, WalksInByteOrderAndMatchesExtensions)
         {r + "b.swrl", "b"},
         {r + "dirlink/linked.lmra", "linked"},
         {r + "link.swrl", "link"},
-        {r + "target/linked.lmra", "linked"},
+        // target itself was walked through dirlink, where the walk met it first
     };
     EXPECT_EQ(scanAll(scanner), expected);
 }
@@ -83,6 +85,8 @@ TEST(FileScanner, RootsAreWalkedInNameOrderAndMissingRootsYieldNothing)
     EXPECT_NE(log.find(tree.path("missing") + "  scan error: ENOENT error."), std::string::npos) << log;
 }
 
+// A link back up and a second way into a folder: each real folder is walked once, where
+// the walk first meets it (b through a/side, before b itself), so nothing is listed twice.
 TEST(FileScanner, LinkLoopsAreWalkedOnceAndDanglingLinksSkipped)
 {
     Tree tree;
@@ -92,9 +96,52 @@ TEST(FileScanner, LinkLoopsAreWalkedOnceAndDanglingLinksSkipped)
     fs::create_directory_symlink(tree.path("b"), tree.path("a/side")); // a second way into b
     fs::create_symlink(tree.path("gone.png"), tree.path("dangling.png"));
     FileScanner scanner({tree.path()}, {".png"});
-    const Found expected{
-        {tree.path("a/side/y.png"), "y"}, {tree.path("a/x.png"), "x"}, {tree.path("b/y.png"), "y"}};
+    const Found expected{{tree.path("a/side/y.png"), "y"}, {tree.path("a/x.png"), "x"}};
     EXPECT_EQ(scanAll(scanner), expected);
+}
+
+// A "diamond" of links: each of 21 levels links twice (a, b) to the next. Every real
+// directory is walked once, where the walk first meets it, so each preset is listed once
+// and the top-level entries L01..L20 (already walked) add nothing; remembering only the
+// directories on the current path would walk the last level 2^20 times. In a child under
+// a time limit, so a walk that explodes fails the test instead of stalling it.
+TEST(FileScanner, LinkDiamondsAreWalkedOncePerDirectory)
+{
+    constexpr int kLevels = 20;
+    Tree tree;
+    auto level = [](int k) { return std::string(k < 10 ? "L0" : "L") + std::to_string(k); };
+    for (int k = 0; k <= kLevels; ++k) {
+        tree.file(level(k) + "/p" + std::to_string(k) + ".swrl");
+        if (k < kLevels) {
+            for (const char* link : {"a", "b"})
+                fs::create_directory_symlink("../" + level(k + 1), tree.path(level(k) + "/" + link));
+        }
+    }
+    Found expected;
+    for (int k = kLevels; k >= 0; --k) {
+        std::string path = tree.path(level(0)) + "/";
+        for (int depth = 0; depth < k; ++depth)
+            path += "a/";
+        expected.emplace_back(path + "p" + std::to_string(k) + ".swrl", "p" + std::to_string(k));
+    }
+    const lumora::test::ChildRun run = lumora::test::runWatched(
+        [&] {
+            FileScanner scanner({tree.path()}, {".swrl"});
+            std::size_t listed = 0;
+            scanner.scan([&](std::string& path, std::string& name) {
+                if (++listed <= 40)
+                    std::cerr << path << "|" << name << "\n";
+            });
+            std::cerr << "listed " << listed << "\n";
+            return 0;
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(run.finished) << "the scan ran past the time limit";
+    ASSERT_TRUE(run.succeeded()) << run.errors;
+    std::string want;
+    for (const auto& [path, name] : expected)
+        want += path + "|" + name + "\n";
+    EXPECT_EQ(run.errors, want + "listed " + std::to_string(expected.size()) + "\n");
 }
 
 TEST(FileScanner, ExtensionMatchesTable)

@@ -287,8 +287,9 @@ TEST_F(EngineFrame, FpsMeasuredEveryHundredFrames)
     EXPECT_EQ(engine.getOutstandingFrames(), 1);
 }
 
-// A change that finds nothing that loads restarts the preset's time instead of loading
-// again in every frame.
+// A change that finds nothing that loads waits a whole interval before it tries again,
+// instead of loading in every frame; the preset on screen keeps counting its frames,
+// start time and progress meanwhile.
 TEST_F(EngineFrame, FailedAutomaticChangeWaitsForTheNextInterval)
 {
     for (bool shuffle : {false, true}) {
@@ -302,15 +303,22 @@ TEST_F(EngineFrame, FailedAutomaticChangeWaitsForTheNextInterval)
         for (const std::string& url : addTestPresets(engine, folder, 3))
             TestPresetLog::setFailing(url);
         testing::internal::CaptureStderr();
-        clock.advanceMs(5000);
-        engine.renderFrame();
-        const size_t failures = engine.failed.size();
-        EXPECT_EQ(failures, shuffle ? 10u : 11u);
-        for (int i = 0; i < 10; ++i) {
-            clock.advanceMs(100);
+        for (int i = 0; i < 40; ++i) {
+            clock.advanceMs(125);
             engine.renderFrame();
         }
+        // Frame 40 reached 5 s and found nothing to change to.
+        const size_t failures = engine.failed.size();
+        EXPECT_EQ(failures, shuffle ? 10u : 11u);
+        const int failedFrame = engine.context().frame;
+        for (int i = 1; i <= 10; ++i) {
+            clock.advanceMs(100);
+            engine.renderFrame();
+            EXPECT_EQ(engine.context().frame, failedFrame + i);
+        }
         EXPECT_EQ(engine.failed.size(), failures);
+        EXPECT_EQ(engine.context().presetStartTime, 0.0f);
+        EXPECT_FLOAT_EQ(engine.context().progress, 6.0f / 5.0f);
         clock.advanceMs(4100);
         engine.renderFrame();
         EXPECT_EQ(engine.failed.size(), 2 * failures);

@@ -3,14 +3,19 @@
 // script of a recording, folders that cannot be made, and stopping with every frame
 // written.
 #include "support/EngineHarness.hpp"
+#include "support/ChildProcess.hpp"
+#include "support/FakeClock.hpp"
 
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +178,107 @@ TEST_F(Recorder, AFolderThatCannotBeMadeSwitchesRecordingOff)
     engine->renderFrame();
     engine->renderFrame(); // tries once, then stays off
     EXPECT_FALSE(engine->settings().wantToWrite);
+}
+
+// Files may grow only to `bytes` while the object lives (writes past it fail with EFBIG,
+// as on a full disk).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit small = old_;
+        small.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+TEST_F(Recorder, AFullDiskStopsTheRecordingAndWhatWasWrittenStaysPlayable)
+{
+    struct Case {
+        const char* name;
+        rlim_t limit;
+        int side;     // frames of side x side pixels ...
+        int grownAt;  // ... until this frame, from which they are grownSide wide
+        int grownSide;
+    } cases[] = {
+        // The frames outgrow the space left; the list has room.
+        {"images", 2000, 16, 10, 32},
+        // The list outgrows it, part way through an entry; the 210-byte frames fit.
+        {"list", 1000, 8, 0, 8},
+    };
+    lumora::test::FakeClock clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->settings().windowWidth = engine->settings().windowHeight = c.side;
+        engine->toggleRecording();
+        ASSERT_TRUE(engine->settings().wantToWrite);
+        const fs::path folder = work.path() / engine->folder();
+        const int firstFrame = engine->frames() + 1;
+        const int frames = 60;
+        testing::internal::CaptureStderr();
+        {
+            FileSizeLimit limit(c.limit);
+            ASSERT_TRUE(limit.ok());
+            for (int i = 1; i <= frames && engine->settings().wantToWrite; ++i) {
+                if (i == c.grownAt)
+                    engine->settings().windowWidth = engine->settings().windowHeight = c.grownSide;
+                clock.advanceMs(20);
+                engine->nextFrame();
+                engine->writeToFile();
+            }
+            if (engine->settings().wantToWrite)
+                engine->toggleRecording();
+        }
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(engine->settings().wantToWrite);
+        EXPECT_FALSE(engine->listOpen());
+
+        // One message, saying that recording stopped.
+        size_t messages = 0;
+        for (size_t at = errors.find("[Lumora]"); at != std::string::npos; at = errors.find("[Lumora]", at + 1))
+            ++messages;
+        EXPECT_EQ(messages, 1u) << errors;
+        EXPECT_NE(errors.find("recording stopped"), std::string::npos) << errors;
+
+        // The list is whole entries naming whole images, from the first recorded frame on,
+        // and lasts from the start of the recording to its last listed frame.
+        const std::string list = lumora::test::readFile((folder / "concat.txt").string());
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list.back(), '\n');
+        std::istringstream lines(list);
+        std::string file, duration;
+        int listed = 0, last = 0;
+        double total = 0;
+        while (std::getline(lines, file)) {
+            ASSERT_TRUE(std::getline(lines, duration)) << "the list ends inside an entry";
+            ASSERT_EQ(file.rfind("file frames/frame_", 0), 0u) << file;
+            ASSERT_EQ(duration.rfind("duration ", 0), 0u) << duration;
+            const fs::path image = folder / file.substr(5);
+            ASSERT_TRUE(fs::exists(image)) << image;
+            const int side = fs::file_size(image) == 18u + c.side * c.side * 3u ? c.side : c.grownSide;
+            EXPECT_EQ(fs::file_size(image), 18u + side * side * 3u);
+            last = std::stoi(file.substr(18));
+            EXPECT_EQ(last, firstFrame + listed);
+            total += std::stod(duration.substr(9));
+            ++listed;
+        }
+        EXPECT_GT(listed, 5);
+        EXPECT_LT(listed, frames);
+        EXPECT_NEAR(total, (last - firstFrame + 1) * 0.020, 1e-4);
+    }
 }
 
 TEST_F(Recorder, AFrameListNameWithAPathIsRefused)

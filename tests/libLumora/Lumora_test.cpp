@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 using namespace lumora::test;
 
 namespace {
@@ -132,6 +135,52 @@ TEST_F(EngineLife, ResetsAndTitle)
     EXPECT_EQ(engine.rend().drawtitle, 0);
     engine.renderFrame();
     EXPECT_EQ(glErrors(), "");
+}
+
+// A size beyond what GL can draw is brought to its limits, with a message, and frames go
+// on at the size the renderer really has.
+TEST_F(EngineLife, ResizeBeyondTheGLLimitsIsClampedWithAMessage)
+{
+    GLint maxTexture = 0;
+    GLint maxViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    const int limitX = std::min(maxTexture, maxViewport[0]);
+    const int limitY = std::min(maxTexture, maxViewport[1]);
+
+    FakeClock clock;
+    PresetFolder folder;
+    EngineProbe engine(testSettings(), Lumora::FLAG_DISABLE_PLAYLIST_LOAD);
+    addTestPresets(engine, folder, 1);
+    engine.selectNext(true); // a border: lit at the window's left and bottom edges
+    // One side at a time, so the textures stay small. The context's framebuffer holds the
+    // lower-left corner of the window; shown upside down, a tall image puts there what
+    // pass 1 could not draw, so only wide sizes are looked at.
+    struct Case { int w, h, wantW, wantH; bool looked; };
+    const Case cases[] = {{limitX + 3616, 100, limitX, 100, true}, {100, limitY + 3616, 100, limitY, false},
+                          {limitX, 120, limitX, 120, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        testing::internal::CaptureStderr();
+        engine.Lumora_resetGL(c.w, c.h);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.w != c.wantW || c.h != c.wantH) {
+            EXPECT_NE(err.find(std::to_string(c.w) + " x " + std::to_string(c.h)), std::string::npos) << err;
+            EXPECT_NE(err.find("GL limit"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err.find("GL limit"), std::string::npos) << err;
+        }
+        EXPECT_EQ(engine.rend().vw, c.wantW);
+        EXPECT_EQ(engine.rend().vh, c.wantH);
+        EXPECT_EQ(engine.settings().windowWidth, c.wantW);
+        EXPECT_EQ(engine.settings().windowHeight, c.wantH);
+        clock.advanceMs(20);
+        engine.renderFrame();
+        EXPECT_EQ(glErrors(), "");
+        if (c.looked) {
+            EXPECT_TRUE(pictureShows(gl()));
+        }
+    }
 }
 
 // The renderer calls the engine's console hook after every composite output; a renderer

@@ -376,12 +376,15 @@ TEST(PCM, SmoothedSamplesMatchFftwLowPass)
     }
 }
 
-// NaN and infinities are stored and counted as 0, so the level and the spectra
-// stay finite and later blocks behave as if the bad samples were silent.
-TEST(PCM, NonFiniteSamplesCountAsZero)
+// NaN, infinities and float samples beyond 1000 in magnitude (no capture gives them) are
+// stored and counted as 0, so the level and the spectra stay finite and later blocks
+// behave as if the bad samples were silent. 1000 itself is still a sample.
+TEST(PCM, NonFiniteOrImpossibleSamplesCountAsZero)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = std::numeric_limits<float>::max();
+    const float beyond = std::nextafter(1000.0f, 2000.0f);
     struct Case {
         const char* what;
         std::function<void(PCM&)> add;
@@ -390,11 +393,18 @@ TEST(PCM, NonFiniteSamplesCountAsZero)
     const float mono[] = {0.25f, nan, inf, -inf, 0.5f};
     const float stereo[] = {nan, 0.4f, -0.3f, inf, -inf, 0.1f};
     const float allBad[] = {nan, inf, -inf, nan};
+    const float monoHuge[] = {0.25f, beyond, -big, 2e19f, 0.5f};
+    const float stereoHuge[] = {-1000.0f, 0.4f, -beyond, 1e6f, big, 0.1f};
+    const float allHuge[] = {big, -1e6f, 2e19f, -beyond};
     const Case cases[] = {
         {"mono", [&](PCM& p) { p.addPCMfloat(mono, 5); }, 0.51},
         {"stereo", [&](PCM& p) { p.addPCMfloat_2ch(stereo, 6); }, 1.02 * 0.4f},
         {"only non-finite: silence", [&](PCM& p) { p.addPCMfloat(allBad, 4); }, 0.01},
         {"only non-finite stereo: silence", [&](PCM& p) { p.addPCMfloat_2ch(allBad, 4); }, 0.01},
+        {"mono beyond 1000", [&](PCM& p) { p.addPCMfloat(monoHuge, 5); }, 0.51},
+        {"stereo beyond 1000, 1000 kept", [&](PCM& p) { p.addPCMfloat_2ch(stereoHuge, 6); }, 1.02 * 1000},
+        {"only beyond 1000: silence", [&](PCM& p) { p.addPCMfloat(allHuge, 4); }, 0.01},
+        {"only beyond 1000 stereo: silence", [&](PCM& p) { p.addPCMfloat_2ch(allHuge, 4); }, 0.01},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -418,6 +428,12 @@ TEST(PCM, NonFiniteSamplesCountAsZero)
     EXPECT_EQ(PCMTestPeer::left(pcm, 1), 0.0f);
     EXPECT_EQ(PCMTestPeer::right(pcm, 2), 0.0f);
     EXPECT_EQ(PCMTestPeer::left(pcm, 3), 0.0f);
+    pcm.addPCMfloat_2ch(stereoHuge, 6);
+    const float stored[] = {PCMTestPeer::left(pcm, 5), PCMTestPeer::right(pcm, 5), PCMTestPeer::left(pcm, 6),
+                            PCMTestPeer::right(pcm, 6), PCMTestPeer::left(pcm, 7), PCMTestPeer::right(pcm, 7)};
+    const float expected[] = {-1000.0f, 0.4f, 0.0f, 0.0f, 0.0f, 0.1f};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(stored[i], expected[i]) << i;
 }
 
 // Without FFT work areas (freed, or their allocation failed) spectra and filtered

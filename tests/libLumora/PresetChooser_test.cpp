@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -57,6 +58,9 @@ TEST(PresetChooser, DrawsInProportionToTheRatingsAndNeverWeightZero)
         {{0, 0, 5, -4}, {0.0, 0.0, 1.0, 0.0}, 1e-9}, // negative ratings weigh 0
         {{0, 0, 0, 0}, {0.25, 0.25, 0.25, 0.25}, 16.27}, // all zero: uniform
         {{-2, 0, -1}, {1 / 3.0, 1 / 3.0, 1 / 3.0}, 13.82},
+        // Sums beyond one rand() draw: every value of the sum is reachable.
+        {{INT_MAX, INT_MAX, 3}, {0.5, 0.5, 3.0 / (2.0 * INT_MAX + 3)}, 13.82},
+        {{INT_MIN, INT_MAX, INT_MIN, INT_MAX}, {0.0, 0.5, 0.0, 0.5}, 10.83},
     };
     const int total = 60000;
     std::srand(12345);
@@ -71,6 +75,23 @@ TEST(PresetChooser, DrawsInProportionToTheRatingsAndNeverWeightZero)
         }
         EXPECT_LT(chiSquare(counts, c.shares, total), c.critical) << ::testing::PrintToString(counts);
     }
+}
+
+// Hosts may have stored the picks a seed gives: while the sum fits one rand() draw, a
+// pick is that draw modulo the sum, as it always was.
+TEST(PresetChooser, ASumWithinOneDrawKeepsTheSeededSequence)
+{
+    PresetLoader loader(32, 24);
+    fill(loader, {1, 0, 3, 6}, {1, 1, 1, 1});
+    const PresetChooser chooser(loader, false);
+    const unsigned byDraw[10] = {0, 2, 2, 2, 3, 3, 3, 3, 3, 3};
+    std::srand(777);
+    std::vector<unsigned> expected;
+    for (int i = 0; i < 200; ++i)
+        expected.push_back(byDraw[std::rand() % 10]);
+    std::srand(777);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(chooser.weightedRandom(true), expected[i]) << "pick " << i;
 }
 
 TEST(PresetChooser, SoftCutsUseTheSoftCutRatingsOnlyWhenEnabled)

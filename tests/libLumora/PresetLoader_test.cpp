@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,7 @@ Names relativeURLs(const PresetLoader& loader, const std::string& root)
 
 // The two sums and, per kind, every rating.
 struct RatingState {
-    RatingList sums;
+    RatingSums sums;
     std::vector<RatingList> ratings;
     bool operator==(const RatingState& o) const { return sums == o.sums && ratings == o.ratings; }
 };
@@ -102,6 +104,14 @@ TEST(PresetLoader, RatingSumsFollowEveryChange)
     EXPECT_EQ(loader.getPresetName(5), "Renamed");
     EXPECT_EQ(loader.getPresetIndex("Last"), 6u); // not found: the playlist size
     EXPECT_EQ(loader.getPresetIndex("B.so"), 6u); // names compare exactly
+
+    // Ratings at the ends of int: the sums stay exact.
+    loader.addPresetURL("max.lmra", "Max", {INT_MAX, INT_MAX});
+    loader.addPresetURL("min.lmra", "Min", {INT_MAX, INT_MIN});
+    EXPECT_EQ(loader.getPresetRatingsSums(), (RatingSums{16 + 2 * int64_t{INT_MAX}, 17 + int64_t{INT_MAX} + INT_MIN}));
+    loader.setRating(7, INT_MIN, RATING_HARD_CUT);
+    loader.removePreset(6);
+    EXPECT_EQ(loader.getPresetRatingsSums(), (RatingSums{16 + int64_t{INT_MIN}, 17 + int64_t{INT_MIN}}));
 
     loader.rescan();
     EXPECT_EQ(ratingsOf(loader), (RatingState{{12, 12}, {{3, 3, 3, 3}, {3, 3, 3, 3}}}));

@@ -1,7 +1,9 @@
 // Files of a recording: shell quoting (checked by a real shell), the frame-list name,
 // the script, the folder naming and frame durations.
 #include "RecordingFiles.hpp"
+#include "TgaWriter.hpp"
 
+#include "support/ChildProcess.hpp"
 #include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using lumora::test::TempDir;
@@ -64,7 +67,8 @@ TEST(RecordingFiles, ScriptText)
     EXPECT_EQ(Recording::encodeScript("/home/a b", "recordings/recording_2024-01-02_03_04_05/",
                                       "frames.lst", "2024-01-02_03_04_05"),
               "#!/bin/sh\ncd '/home/a b/recordings/recording_2024-01-02_03_04_05/'\n"
-              "ffmpeg -f concat -safe 0 -i 'frames.lst' -y -c:v libx264 -movflags faststart "
+              "ffmpeg -f concat -safe 0 -i 'frames.lst' -y -vf 'pad=ceil(iw/2)*2:ceil(ih/2)*2' -c:v libx264 "
+              "-movflags faststart "
               "-preset slow -pix_fmt yuv420p -b:v 200M -r 60 2024-01-02_03_04_05.mp4\n");
 }
 
@@ -102,6 +106,63 @@ TEST(RecordingFiles, ScriptRunsWithHostileNames)
     EXPECT_EQ(lines[5], "-i");
     EXPECT_EQ(lines[6], list);
     EXPECT_EQ(lines.back(), "X.mp4");
+}
+
+bool onPath(const char* program)
+{
+    return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// What a shell command prints on standard output.
+std::string outputOf(const std::string& command)
+{
+    std::string out;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buf[256];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
+            out.append(buf, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+TEST(RecordingFiles, ScriptEncodesFramesOfEverySizeWithARealFfmpeg)
+{
+    if (!onPath("ffmpeg") || !onPath("ffprobe"))
+        GTEST_SKIP() << "needs ffmpeg and ffprobe";
+    // The 4:2:0 video needs even sizes: an odd width or height gains one column or row.
+    struct Case { uint16_t w, h; const char* video; } cases[] = {
+        {641, 361, "642,362"}, {640, 360, "640,360"}, {1, 1, "2,2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        TempDir dir("rec-ffmpeg");
+        const std::string recording = "recordings/recording_X/";
+        const fs::path folder = dir.path() / recording;
+        fs::create_directories(folder / "frames");
+        std::vector<uint8_t> bgra(size_t(c.w) * c.h * 4, 0x80);
+        std::string list;
+        for (int i = 1; i <= 3; ++i) {
+            const std::string name = "frames/frame_" + std::to_string(i) + ".tga";
+            ASSERT_TRUE(Tga::write((folder / name).string(), c.w, c.h, bgra.data()));
+            list += Recording::frameListEntry(name, 0.05);
+        }
+        std::ofstream(folder / "concat.txt") << list;
+        std::ofstream(folder / "encode.command") << Recording::encodeScript(dir.path().string(), recording,
+                                                                            "concat.txt", "X");
+        const std::string log = (dir.path() / "ffmpeg.log").string();
+        ASSERT_EQ(std::system(("sh " + Recording::shellQuote((folder / "encode.command").string()) + " > " +
+                               Recording::shellQuote(log) + " 2>&1")
+                                  .c_str()),
+                  0)
+            << lumora::test::readFile(log);
+        // Three frames of 0.05 s at 60 frames per second.
+        EXPECT_EQ(outputOf("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                           "stream=width,height,nb_read_frames -of csv=p=0 " +
+                           Recording::shellQuote((folder / "X.mp4").string())),
+                  std::string(c.video) + ",9\n");
+    }
 }
 
 TEST(RecordingFiles, FoldersAreMadeWithParentsAndNeverShared)

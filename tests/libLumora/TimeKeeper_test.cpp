@@ -105,6 +105,37 @@ TEST(TimeKeeper, HardCutOnlyStrictlyAfterItsDuration)
     EXPECT_FALSE(keeper.CanHardCut());
 }
 
+// After a change that found nothing, the next one waits again; A's own timing goes on.
+TEST(TimeKeeper, RestartedChangeTimerDelaysOnlyTheNextChange)
+{
+    FakeClock clock;
+    TimeKeeper keeper(15, 10, 20, 0);
+    keeper.StartPreset();
+    clock.advanceMs(21000);
+    keeper.UpdateTimers();
+    EXPECT_TRUE(keeper.PresetChangeDue());
+    EXPECT_TRUE(keeper.CanHardCut());
+
+    keeper.RestartChangeTimer();
+    EXPECT_FALSE(keeper.PresetChangeDue());
+    EXPECT_FALSE(keeper.CanHardCut());
+    EXPECT_EQ(keeper.PresetFrameA(), 2);
+    EXPECT_EQ(keeper.PresetTimeA(), 0);
+    EXPECT_NEAR(keeper.PresetProgressA(), 21.0 / 15, 1e-12);
+
+    clock.advanceMs(15000); // a whole duration since the restart; not yet the hard-cut one
+    keeper.UpdateTimers();
+    EXPECT_TRUE(keeper.PresetChangeDue());
+    EXPECT_FALSE(keeper.CanHardCut());
+    clock.advanceMs(5001);
+    keeper.UpdateTimers();
+    EXPECT_TRUE(keeper.CanHardCut());
+    EXPECT_EQ(keeper.PresetFrameA(), 4);
+
+    keeper.StartSmoothing(); // never due while a transition runs
+    EXPECT_FALSE(keeper.PresetChangeDue());
+}
+
 TEST(TimeKeeper, ZeroSmoothDurationEndsTheTransitionOnceTimeMoves)
 {
     FakeClock clock;

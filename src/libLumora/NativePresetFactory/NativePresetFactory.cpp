@@ -2,6 +2,7 @@
 #include "NativePresetFactory/NativePresetFactory.hpp"
 
 #include "NativePresetFactory/LibraryPreset.hpp"
+#include "PrintableText.hpp"
 
 #include <dlfcn.h>
 
@@ -31,7 +32,7 @@ static void* lookUp(void* handle, const char* name)
     const char* error = dlerror();
     if (error != nullptr || symbol == nullptr) {
         std::cerr << "[NativePresetFactory] Cannot load symbol " << name << ": "
-                  << (error != nullptr ? error : "null address") << std::endl;
+                  << printableText(error != nullptr ? error : "null address") << std::endl;
         return nullptr;
     }
     return symbol;
@@ -46,10 +47,11 @@ PresetLibrary* NativePresetFactory::loadLibrary(const std::string& url)
     // dlopen searches the system's library path for a name without a slash; a preset
     // named by file is always the file itself.
     const std::string path = url.find('/') == std::string::npos ? "./" + url : url;
-    std::cerr << "[NativePresetFactory] creating preset library from url " << path << std::endl;
+    std::cerr << "[NativePresetFactory] creating preset library from url " << printableText(path) << std::endl;
     void* handle = dlopen(path.c_str(), RTLD_LAZY);
     if (handle == nullptr) {
-        std::cerr << "[NativePresetFactory] Cannot load library: " << dlerror() << std::endl;
+        const char* error = dlerror(); // names the file
+        std::cerr << "[NativePresetFactory] Cannot load library: " << printableText(error ? error : "") << std::endl;
         return nullptr;
     }
 
@@ -73,7 +75,7 @@ std::unique_ptr<Preset> NativePresetFactory::allocate(const std::string& url, co
         return nullptr;
     Preset* preset = library->createFunctor()(url.c_str());
     if (preset == nullptr) {
-        std::cerr << "[NativePresetFactory] create made no preset from " << url << std::endl;
+        std::cerr << "[NativePresetFactory] create made no preset from " << printableText(url) << std::endl;
         return nullptr;
     }
     return std::unique_ptr<Preset>(new LibraryPreset(preset, library->destroyFunctor()));

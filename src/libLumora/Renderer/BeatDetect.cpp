@@ -12,13 +12,14 @@ namespace {
 constexpr int kHistory = 80;
 constexpr double kHistoryWeight = 0.0125; // 1 / 80
 
-// Sum of L + R over spectrum values [first, last], in single precision.
+// Sum of L + R over spectrum values [first, last], in single precision. A sum that is not
+// finite (values handed over that no buffer gives, or an overflow) counts as silence.
 float bandEnergy(const float* left, const float* right, int first, int last)
 {
     float sum = 0.0f;
     for (int i = first; i <= last; ++i)
         sum += right[i] + left[i];
-    return sum;
+    return std::isfinite(sum) ? sum : 0.0f;
 }
 
 // Replaces slot p's energy in the running mean; each step rounds to float.
@@ -109,9 +110,13 @@ void BeatDetect::getBeatVals(size_t fft_length, const float* vdataL, const float
     bass_att = 0.4f * bass + 0.6f * bass_att;
     vol_att = 0.4f * vol + 0.6f * vol_att;
 
-    for (float* level : {&bass_att, &bass, &mid_att, &mid, &treb_att, &treb, &vol_att, &vol})
+    // No level handed out is NaN: presets would carry it on for good.
+    for (float* level : {&bass_att, &bass, &mid_att, &mid, &treb_att, &treb, &vol_att, &vol}) {
         if (*level > 100.0f)
             *level = 100.0f;
+        else if (std::isnan(*level))
+            *level = 0.0f;
+    }
 
     // This frame's levels follow the means as they stand; what is carried on is repaired.
     repairMean(bass_buffer, bass_history);

@@ -1,10 +1,11 @@
 // CPU decoding: stb_image for PNG / JPEG / TGA / BMP, our DDS reader, channel conversion.
 #include "Renderer/ImageDecoder.hpp"
 
+#include "RegularFile.hpp"
+
 #include <stb/stb_image.h>
 
 #include <climits>
-#include <cstdio>
 #include <memory>
 
 namespace image {
@@ -118,17 +119,13 @@ void multiplyAlpha(DecodedImage& img)
     }
 }
 
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes)
+bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* refusal)
 {
-    bytes.clear();
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file)
-        return false;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    return !std::ferror(file.get());
+    std::string why;
+    const FileReadResult result = readRegularFile(path, kMaxImageFileBytes, bytes, why);
+    if (refusal)
+        *refusal = result == FileReadResult::Refused || result == FileReadResult::Failed ? why : std::string();
+    return result == FileReadResult::Read;
 }
 
 } // namespace image

@@ -38,7 +38,13 @@ void convertChannels(DecodedImage& img, int channels);
 // Multiplies colour by alpha (images with 2 or 4 channels), rounded to nearest.
 void multiplyAlpha(DecodedImage& img);
 
-// Reads a whole file; false when it cannot be opened or read.
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes);
+// Largest image file read (a link to a device or a huge file would exhaust memory).
+constexpr size_t kMaxImageFileBytes = size_t(64) << 20;
+
+// Reads a whole image file; false when it cannot be opened or read. Only regular files of
+// at most kMaxImageFileBytes are read, and the open cannot block on a FIFO. When a file
+// exists but is refused or fails part way, *refusal (when given) says why; it stays empty
+// for a file that is not there, which callers probing names expect.
+bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* refusal = nullptr);
 
 } // namespace image

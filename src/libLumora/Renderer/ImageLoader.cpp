@@ -1,6 +1,10 @@
 // Image files and embedded images into GL textures.
 #include "Renderer/ImageLoader.hpp"
 
+#include "PrintableText.hpp"
+
+#include <iostream>
+#include <string>
 #include <vector>
 
 namespace image {
@@ -73,8 +77,14 @@ GLuint SOIL_load_OGL_texture(const char* filename, int force_channels, unsigned 
                              unsigned int flags, int* width, int* height)
 {
     std::vector<uint8_t> bytes;
-    if (!filename || !image::readFile(filename, bytes))
+    std::string refusal;
+    if (!filename || !image::readFile(filename, bytes, &refusal)) {
+        // A missing file is what a lookup of a texture name expects; one that exists and
+        // is refused is reported.
+        if (!refusal.empty())
+            std::cerr << "Cannot load image \"" << printableText(filename) << "\": " << refusal << std::endl;
         return 0;
+    }
     return loadDecoded(bytes.data(), bytes.size(), force_channels, reuse_texture_ID, flags, width, height);
 }
 

@@ -6,7 +6,6 @@
 #include "Renderer/shader-translator/HLSLTree.hpp"
 
 #include <algorithm>
-#include <cassert>
 #include <cctype>
 #include <cstring>
 #include <set>
@@ -17,151 +16,146 @@ namespace {
 
 const size_t npos = std::string::npos;
 
-// \s of std::regex in the C locale.
+// White space of the translator's tokenizer (the C locale's).
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// What "." of an ECMAScript expression does not match.
 bool isLineEnd(char c)
 {
     return c == '\n' || c == '\r';
 }
 
-bool startsWith(const std::string& text, size_t at, const char* word, size_t length)
+// The tokenizer's symbol characters; together with white space (and NUL) they end words.
+bool isSymbol(char c)
 {
-    return at <= text.size() && text.size() - at >= length && text.compare(at, length, word, length) == 0;
+    return c != '\0' && std::strchr("!%&()*+,-./:;<=>?@[]^{|}~", c) != nullptr;
 }
 
-bool endsWith(const std::string& text, const char* word, size_t length)
+bool isWordChar(char c)
 {
-    return text.size() >= length && text.compare(text.size() - length, length, word, length) == 0;
+    return c != '\0' && !isSpace(c) && !isSymbol(c);
 }
 
-size_t skipSpaces(const std::string& text, size_t at)
+bool isCommentStart(const std::string& text, size_t at)
 {
-    while (at < text.size() && isSpace(text[at]))
-        ++at;
-    return at;
+    return text[at] == '/' && at + 1 < text.size() && (text[at + 1] == '/' || text[at + 1] == '*');
 }
 
-size_t lineEnd(const std::string& text, size_t at)
+bool wordIs(const std::string& text, size_t begin, size_t end, const char* word)
 {
-    while (at < text.size() && !isLineEnd(text[at]))
-        ++at;
-    return at;
+    return text.compare(begin, end - begin, word) == 0;
 }
 
-// End of the match of sampler(2D|3D|)(\s+|\().* that starts at `at`, or npos. The
-// alternatives are tried in order, so "2D" is taken only when white space or "(" follows.
-size_t samplerMatchEnd(const std::string& text, size_t at)
+// End of a declaration whose text runs on from `at`: just past its ";" (one inside braces
+// it opened does not count), or at the first line end, comment or "}" it did not open.
+// So an erasure never takes a line end, a comment or code after the declaration.
+size_t declarationEnd(const std::string& text, size_t at)
 {
-    if (!startsWith(text, at, "sampler", 7))
-        return npos;
-    size_t p = at + 7;
-    if ((startsWith(text, p, "2D", 2) || startsWith(text, p, "3D", 2)) && p + 2 < text.size() &&
-        (isSpace(text[p + 2]) || text[p + 2] == '('))
-        p += 2;
-    if (p >= text.size())
-        return npos;
-    if (isSpace(text[p]))
-        p = skipSpaces(text, p);
-    else if (text[p] == '(')
-        ++p;
-    else
-        return npos;
-    return lineEnd(text, p);
+    int depth = 0;
+    for (size_t i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (isLineEnd(c) || isCommentStart(text, i))
+            return i;
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (depth == 0)
+                return i;
+            --depth;
+        } else if (c == ';' && depth == 0) {
+            return i + 1;
+        }
+    }
+    return text.size();
 }
 
-// End of the match of float4\s+texsize_.* that starts at `at`, or npos.
-size_t texsizeMatchEnd(const std::string& text, size_t at)
+// "sampler", "sampler2D" or "sampler3D" begins a sampler declaration.
+size_t samplerDeclarationEnd(const std::string& text, size_t word, size_t wordEnd)
 {
-    if (!startsWith(text, at, "float4", 6))
+    if (!wordIs(text, word, wordEnd, "sampler") && !wordIs(text, word, wordEnd, "sampler2D") &&
+        !wordIs(text, word, wordEnd, "sampler3D"))
         return npos;
-    const size_t spaces = skipSpaces(text, at + 6);
-    if (spaces == at + 6 || !startsWith(text, spaces, "texsize_", 8))
+    return declarationEnd(text, wordEnd);
+}
+
+// "float4", white space, and a word beginning with "texsize_" begin a texture-size
+// declaration.
+size_t texsizeDeclarationEnd(const std::string& text, size_t word, size_t wordEnd)
+{
+    if (!wordIs(text, word, wordEnd, "float4"))
         return npos;
-    return lineEnd(text, spaces + 8);
+    size_t name = wordEnd;
+    while (name < text.size() && isSpace(text[name]))
+        ++name;
+    if (name == wordEnd || text.compare(name, 8, "texsize_") != 0)
+        return npos;
+    return declarationEnd(text, name);
+}
+
+// Copies text without the declarations declarationAt finds at the start of a statement:
+// a word outside comments whose previous token (past white space and comments) is none,
+// ";", "{" or "}", or a "uniform" or "static" that stands at the start of a statement
+// itself. What follows an erased declaration stands where it stood, at a statement start,
+// so one pass gives what erasing the first declaration again and again would. Line ends
+// inside an erased declaration stay, so every line keeps its number.
+template <typename DeclarationEnd>
+void eraseDeclarations(std::string& text, DeclarationEnd declarationAt)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool statementStart = true;
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (isCommentStart(text, i)) {
+            size_t end;
+            if (text[i + 1] == '/') {
+                end = text.find('\n', i);
+                end = end == npos ? text.size() : end;
+            } else {
+                end = text.find("*/", i + 2);
+                end = end == npos ? text.size() : end + 2;
+            }
+            out.append(text, i, end - i);
+            i = end;
+        } else if (isWordChar(c)) {
+            size_t wordEnd = i;
+            while (wordEnd < text.size() && isWordChar(text[wordEnd]))
+                ++wordEnd;
+            const size_t end = statementStart ? declarationAt(text, i, wordEnd) : npos;
+            if (end != npos) {
+                for (size_t k = i; k < end; ++k)
+                    if (isLineEnd(text[k]))
+                        out.push_back(text[k]);
+                i = end;
+                continue;
+            }
+            statementStart =
+                statementStart && (wordIs(text, i, wordEnd, "uniform") || wordIs(text, i, wordEnd, "static"));
+            out.append(text, i, wordEnd - i);
+            i = wordEnd;
+        } else {
+            if (!isSpace(c))
+                statementStart = c == ';' || c == '{' || c == '}';
+            out.push_back(c);
+            ++i;
+        }
+    }
+    text.swap(out);
 }
 
 } // namespace
 
-// Both erasures stream the text into `out`, which never holds the start of a match: at
-// each position a match found in the rest of the text is skipped (erased). A match always
-// ends at a line end or the end of the text, so erasing one can only create a new match
-// that starts in the last few characters of `out` and now runs on into the white space
-// of that line end; those are the only earlier positions looked at again. This gives the
-// leftmost-first result of erasing from the start again and again, in one pass.
 void EraseSamplerDeclarations(std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t next = text.find('s', i);
-        if (next == npos) {
-            out.append(text, i, npos);
-            break;
-        }
-        out.append(text, i, next - i);
-        i = next;
-        const size_t end = samplerMatchEnd(text, i);
-        if (end == npos) {
-            out.push_back(text[i++]);
-            continue;
-        }
-        i = end;
-        // "sampler" or "sampler2D" / "sampler3D" left in front now meets the line end.
-        while (i < text.size()) {
-            assert(isLineEnd(text[i]) && "a match ends at a line end");
-            size_t start;
-            if (endsWith(out, "sampler", 7))
-                start = out.size() - 7;
-            else if (endsWith(out, "sampler2D", 9) || endsWith(out, "sampler3D", 9))
-                start = out.size() - 9;
-            else
-                break;
-            out.resize(start);
-            i = lineEnd(text, skipSpaces(text, i));
-        }
-    }
-    text.swap(out);
+    eraseDeclarations(text, samplerDeclarationEnd);
 }
 
 void EraseTexsizeDeclarations(std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    // Positions in `out` of the characters that are not white space, so the white space
-    // at the end of `out` is found without walking back over it.
-    std::vector<size_t> solid;
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t end = text[i] == 'f' ? texsizeMatchEnd(text, i) : npos;
-        if (end == npos) {
-            if (!isSpace(text[i]))
-                solid.push_back(out.size());
-            out.push_back(text[i++]);
-            continue;
-        }
-        i = end;
-        // "float4" and white space left in front now run on into the line end's white space.
-        while (i < text.size()) {
-            assert(isLineEnd(text[i]) && "a match ends at a line end");
-            const size_t spaceStart = solid.empty() ? 0 : solid.back() + 1;
-            if (spaceStart < 6 || out.compare(spaceStart - 6, 6, "float4") != 0)
-                break;
-            const size_t spaces = skipSpaces(text, i);
-            if (!startsWith(text, spaces, "texsize_", 8))
-                break;
-            out.resize(spaceStart - 6);
-            while (!solid.empty() && solid.back() >= out.size())
-                solid.pop_back();
-            i = lineEnd(text, spaces + 8);
-        }
-    }
-    text.swap(out);
+    eraseDeclarations(text, texsizeDeclarationEnd);
 }
 
 const char* TypeString(PresentShaderType type)
@@ -175,8 +169,43 @@ const char* TypeString(PresentShaderType type)
     return "Other";
 }
 
-bool WrapBody(PresentShaderType type, std::string& program)
+namespace {
+
+// For each line of the wrapped body, the line of the body it starts on: an inserted text's
+// line ends start lines that still count as the line it was inserted on.
+std::vector<int> wrappedBodyLines(const std::string& body, size_t tail, size_t entry, size_t brace)
 {
+    struct Insertion {
+        size_t at;
+        int lineEnds;
+    };
+    Insertion insertions[] = {{tail, 2}, {entry, 1}, {brace, 2}};
+    std::sort(std::begin(insertions), std::end(insertions),
+              [](const Insertion& a, const Insertion& b) { return a.at < b.at; });
+    std::vector<int> lines = {1};
+    int line = 1;
+    size_t from = 0;
+    for (const Insertion& insertion : insertions) {
+        for (size_t at = body.find('\n', from); at < insertion.at; at = body.find('\n', at + 1))
+            lines.push_back(++line);
+        lines.insert(lines.end(), insertion.lineEnds, line);
+        from = insertion.at;
+    }
+    for (size_t at = body.find('\n', from); at != npos; at = body.find('\n', at + 1))
+        lines.push_back(++line);
+    return lines;
+}
+
+} // namespace
+
+bool WrapBody(PresentShaderType type, std::string& program, std::vector<int>* bodyLines)
+{
+    // Where the three pieces go in the body as written: the inserted texts hold no
+    // "shader_body" and no "{", so the searches below find these same places.
+    const size_t entryInBody = program.find("shader_body");
+    const size_t braceInBody = entryInBody == npos ? npos : program.find('{', entryInBody + 11);
+    const std::string body = bodyLines != nullptr ? program : std::string();
+
     const size_t last = program.rfind('}');
     if (last == npos)
         return false;
@@ -196,7 +225,16 @@ bool WrapBody(PresentShaderType type, std::string& program)
     if (brace == npos)
         return false;
     program.replace(brace, 1, "{\nfloat3 ret = 0;\n");
+    if (bodyLines != nullptr)
+        *bodyLines = wrappedBodyLines(body, last, entryInBody, braceInBody);
     return true;
+}
+
+std::vector<int> SourceLines(const std::string& prefix, const std::vector<int>& bodyLines)
+{
+    std::vector<int> lines(static_cast<size_t>(std::count(prefix.begin(), prefix.end(), '\n')), 0);
+    lines.insert(lines.end(), bodyLines.begin(), bodyLines.end());
+    return lines;
 }
 
 const char* Defines(PresentShaderType type)
@@ -260,7 +298,7 @@ std::string UniformDeclarations(const std::vector<SamplerUniform>& samplers)
 
 bool Translate(PresentShaderType type, const std::string& fileName, const std::string& fullSource,
                const std::string& declarations, Vx::GLSLGeneratorVersion::Version version, std::string& glsl,
-               std::string& failure)
+               std::string& failure, const std::vector<int>& sourceLines)
 {
     auto fail = [&failure](const std::string& message, const std::string& source) {
         failure = message + "\nSource: \n" + source + "\n";
@@ -271,13 +309,18 @@ bool Translate(PresentShaderType type, const std::string& fileName, const std::s
     Vx::HLSLTree tree(&allocator);
     Vx::HLSLParser parser(&allocator, &tree);
 
+    // The preprocessor and the erasures keep every line where it was; the declarations put
+    // their own lines in front.
+    std::vector<int> preparedLines = SourceLines(declarations, sourceLines);
     std::string source;
+    parser.SetReportedLines(sourceLines.data(), sourceLines.size());
     if (!parser.ApplyPreprocessor(fileName.c_str(), fullSource.c_str(), fullSource.size(), source)) {
         return fail("Failed to preprocess HLSL(step1) " + typeString + " shader", fullSource);
     }
     EraseSamplerDeclarations(source);
     EraseTexsizeDeclarations(source);
     source.insert(0, declarations);
+    parser.SetReportedLines(preparedLines.data(), preparedLines.size());
 
     if (!parser.Parse(fileName.c_str(), source.c_str(), source.size())) {
         return fail("Failed to parse HLSL(step2) " + typeString + " shader", source);

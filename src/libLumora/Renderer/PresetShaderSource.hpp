@@ -23,8 +23,14 @@ const char* TypeString(PresentShaderType type);
 // float4 _uv whose zw hold the original position, the others a float2) and the first "{"
 // after it declares ret. Text in front of shader_body (the preset's own functions) stays.
 // False when the body has no "}", no "shader_body" or no "{" after it; program may then
-// be partly rewritten.
-bool WrapBody(PresentShaderType type, std::string& program);
+// be partly rewritten. With bodyLines, a success fills it with the body's line (from 1)
+// of each line of the wrapped program: the lines the wrapper's own line ends start count
+// as the body line where its text went in.
+bool WrapBody(PresentShaderType type, std::string& program, std::vector<int>* bodyLines = nullptr);
+
+// The body's line of each line of prefix + body, from the body's own (WrapBody): 0 for
+// each line of prefix, which must end with a line end.
+std::vector<int> SourceLines(const std::string& prefix, const std::vector<int>& bodyLines);
 
 // The defines that name the entry's inputs for the stage: rad, ang, uv, uv_orig, and
 // hue_shader outside the warp stage.
@@ -45,13 +51,17 @@ bool IsRandomTextureName(const std::string& name);
 // else 1 for GetBlur1, else 0.
 int BlurLevels(const std::string& program);
 
-// The erasure of the body's own declarations from the preprocessed text. Each erases,
-// again and again, the leftmost match of an ECMAScript regular expression until none is
-// left, exactly as repeated std::regex_search and erase would (with \s the six C-locale
-// white-space characters, "." anything but a line feed or carriage return): sampler
-// declarations, sampler(2D|3D|)(\s+|\().* (so a "uniform" in front stays behind), and
-// texture-size declarations, float4\s+texsize_.* . Both match inside longer words too.
-// Linear in the text's length and without recursion, so very long lines are safe.
+// The erasure of the body's own declarations from the preprocessed text, which the engine
+// declares itself. A declaration begins with a whole word (as the tokenizer reads words)
+// outside comments, at the start of a statement: nothing but white space and comments
+// before it since the start of the text, a ";", "{" or "}", or a "uniform" or "static"
+// that stands there itself (and stays behind). It runs up to and including its ";" (one
+// inside braces it opened does not count), or up to the line end, a comment or a "}" it
+// did not open when that comes first. Sampler declarations begin with "sampler",
+// "sampler2D" or "sampler3D"; texture-size declarations with "float4", white space and a
+// word beginning with "texsize_". Function parameters, longer words containing these and
+// comments are left alone, and line ends are never erased, so every line keeps its
+// number. One linear pass without recursion, so very long lines are safe.
 void EraseSamplerDeclarations(std::string& text);
 void EraseTexsizeDeclarations(std::string& text);
 
@@ -73,9 +83,11 @@ std::string UniformDeclarations(const std::vector<SamplerUniform>& samplers);
 // generates a GLSL fragment shader of the given version with entry "PS" into glsl. On
 // failure returns false with the report for standard error in failure: the step's
 // message, then "Source: " and the text that step worked on, each ending a line (the
-// translator has printed its own first error on standard output).
+// translator has printed its own first error on standard output). sourceLines gives the
+// body's line for each line of fullSource (SourceLines): an error on a body line names
+// that line, one elsewhere the line of the text shown after "Source: ".
 bool Translate(PresentShaderType type, const std::string& fileName, const std::string& fullSource,
                const std::string& declarations, Vx::GLSLGeneratorVersion::Version version, std::string& glsl,
-               std::string& failure);
+               std::string& failure, const std::vector<int>& sourceLines = {});
 
 } // namespace PresetShaderSource

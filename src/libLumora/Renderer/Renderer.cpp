@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 
 namespace {
 
@@ -126,8 +127,28 @@ void Renderer::CreateVertexArrays()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+bool Renderer::clampToGLLimits(int& w, int& h)
+{
+    GLint maxTexture = 0;
+    GLint maxViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    // The main texture is nearly as large as the window, and a texture beyond the limit
+    // is never made: every frame would be black.
+    const int limitX = std::min(maxTexture, maxViewport[0]);
+    const int limitY = std::min(maxTexture, maxViewport[1]);
+    if (limitX <= 0 || limitY <= 0 || (w <= limitX && h <= limitY))
+        return true;
+    std::cerr << "[Renderer] window size " << w << " x " << h << " is beyond the GL limit of " << limitX << " x "
+              << limitY << "; drawing at " << std::min(w, limitX) << " x " << std::min(h, limitY) << std::endl;
+    w = std::min(w, limitX);
+    h = std::min(h, limitY);
+    return false;
+}
+
 void Renderer::reset(int w, int h)
 {
+    clampToGLLimits(w, h);
     aspect = static_cast<float>(h) / static_cast<float>(w);
     vw = w;
     vh = h;

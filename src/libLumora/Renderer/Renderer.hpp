@@ -60,8 +60,12 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     // Adapts to a window of w x h pixels: texture size, composite grid, a new texture
-    // manager, the current pipeline's shaders recompiled.
+    // manager, the current pipeline's shaders recompiled. A size beyond the GL limits is
+    // clamped to them first (clampToGLLimits); vw and vh hold the size used.
     void reset(int w, int h);
+    // Brings each side within the largest texture and viewport side of the current
+    // context. A change is reported on standard error; true when nothing had to change.
+    static bool clampToGLLimits(int& w, int& h);
     // Clears the textures, rebuilds them at the current size and preloads the embedded
     // images.
     void ResetTextures();

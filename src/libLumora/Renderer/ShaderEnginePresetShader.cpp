@@ -5,6 +5,7 @@
 #include "Renderer/ShaderEngine.hpp"
 
 #include "Renderer/PresetShaderSource.hpp"
+#include "PrintableText.hpp"
 #include "Renderer/StaticGlShaders.hpp"
 #include "Renderer/TextureManager.hpp"
 
@@ -54,7 +55,7 @@ TextureSamplerDesc resolveSamplerName(TextureManager& textures, const std::strin
 void reportUnresolved(std::string_view name)
 {
     std::string message = "Texture loading error for: ";
-    message.append(name.substr(0, kMaxTextureNameLength));
+    message += printableText(name.substr(0, kMaxTextureNameLength));
     if (name.size() > kMaxTextureNameLength)
         message += "...";
     message += "\n";
@@ -70,7 +71,8 @@ bool ShaderEngine::translatePresetShader(PresentShaderType shaderType, Shader& s
     // Without the texture manager of setParams nothing can be bound: the stage falls back.
     if (program.empty() || textureManager == nullptr)
         return false;
-    if (!PresetShaderSource::WrapBody(shaderType, program))
+    std::vector<int> bodyLines;
+    if (!PresetShaderSource::WrapBody(shaderType, program, &bodyLines))
         return false;
 
     shader.textures.clear();
@@ -103,8 +105,8 @@ bool ShaderEngine::translatePresetShader(PresentShaderType shaderType, Shader& s
     }
 
     const auto shaders = StaticGlShaders::Get();
-    const std::string fullSource =
-        shaders->GetPresetShaderHeader() + PresetShaderSource::Defines(shaderType) + program;
+    const std::string prefix = shaders->GetPresetShaderHeader() + PresetShaderSource::Defines(shaderType);
+    const std::string fullSource = prefix + program;
 
     std::vector<PresetShaderSource::SamplerUniform> samplers;
     for (const auto& entry : shader.textures) {
@@ -115,8 +117,10 @@ bool ShaderEngine::translatePresetShader(PresentShaderType shaderType, Shader& s
     std::string failure;
     if (PresetShaderSource::Translate(shaderType, shaderFilename, fullSource,
                                       PresetShaderSource::UniformDeclarations(samplers),
-                                      shaders->GetGlslGeneratorVersion(), glsl, failure))
+                                      shaders->GetGlslGeneratorVersion(), glsl, failure,
+                                      PresetShaderSource::SourceLines(prefix, bodyLines)))
         return true;
+    failure = printableText(failure, LineBreaks::Keep); // holds the preset's own text
     std::fwrite(failure.data(), 1, failure.size(), stderr);
     return false;
 }

@@ -3,6 +3,7 @@
 #include "Renderer/TextureManager.hpp"
 
 #include "FileScanner.hpp"
+#include "PrintableText.hpp"
 #include "Renderer/BuiltinImages.hpp"
 #include "Renderer/ImageLoader.hpp"
 #include "Renderer/PerlinNoise.hpp"
@@ -137,8 +138,14 @@ void TextureManager::registerTexture(const std::string& key, Texture* texture)
 void TextureManager::scanTextures(const std::string& datadir)
 {
     // A configuration may name one folder twice (the preset folder is often the data
-    // folder's "presets"): each is decoded once.
-    FileScanner scanner(distinctRoots({datadir + "/presets", datadir + "/textures", presetsURL}), extensions);
+    // folder's "presets"): each is decoded once. An empty data folder is none, not the
+    // file system's root.
+    std::vector<std::string> roots{presetsURL};
+    if (!datadir.empty()) {
+        roots.push_back(datadir + "/presets");
+        roots.push_back(datadir + "/textures");
+    }
+    FileScanner scanner(distinctRoots(roots), extensions);
     scanner.scan([this](std::string& path, std::string& name) { loadTexture(path, name); });
 }
 
@@ -250,12 +257,12 @@ TextureSamplerDesc TextureManager::tryLoadingTexture(const std::string& name)
             const std::string fullURL = presetsURL + "/" + unqualifiedName + ext;
             result = loadTexture(fullURL, name);
             if (result.first) {
-                std::cerr << "Located texture " << name << std::endl;
+                std::cerr << "Located texture " << printableText(name) << std::endl;
                 return result;
             }
         }
     }
-    std::cerr << "Failed to locate texture " << name << std::endl;
+    std::cerr << "Failed to locate texture " << printableText(name) << std::endl;
     return result;
 }
 

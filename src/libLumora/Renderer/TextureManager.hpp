@@ -13,8 +13,9 @@
 
 class TextureManager {
 public:
-    // Scans datadir + "/presets", datadir + "/textures" and presetsURL for images and
-    // loads them (a folder two roots name, once), loads the embedded images, makes the
+    // Scans datadir + "/presets", datadir + "/textures" (only presetsURL when datadir is
+    // empty) and presetsURL for images and loads them (a folder two roots name, once),
+    // loads the embedded images, makes the
     // main texture (texsizeX x texsizeY), the blur textures and the noise textures.
     // Needs a current GL context.
     TextureManager(const std::string& presetsURL, int texsizeX, int texsizeY, const std::string& datadir = "");

@@ -159,16 +159,6 @@ TreeExpr* TreeExpr::create(InfixOp* _infix_op, Expr* left, Expr* right)
     return create_tree(_infix_op, nullptr, left, right);
 }
 
-// The remainder of the truncated operands; by 0 or -1 it is 0 (which also keeps
-// INT32_MIN % -1 from trapping).
-static float eval_mod(float l, float r)
-{
-    const int32_t d = float_to_int32(r);
-    if (d == 0 || d == -1)
-        return 0.0f;
-    return static_cast<float>(float_to_int32(l) % d);
-}
-
 float TreeExpr::eval(int i, int j)
 {
     assert(NULL != infix_op);
@@ -180,7 +170,7 @@ float TreeExpr::eval(int i, int j)
     case 1:
         return l - r;
     case 2:
-        return eval_mod(l, r);
+        return preset_mod(l, r);
     case 3:
         return r == 0.0f ? 10000000.0f : l / r;
     case 4:

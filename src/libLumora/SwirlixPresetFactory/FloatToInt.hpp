@@ -16,3 +16,13 @@ inline int32_t float_to_int32(float v)
         return INT32_MIN;
     return static_cast<int32_t>(v);
 }
+
+// The remainder of the preset language's %: of the truncated operands, with the sign of the
+// dividend; by 0 or -1 it is 0 (which also keeps INT32_MIN % -1 from trapping).
+inline float preset_mod(float l, float r)
+{
+    const int32_t d = float_to_int32(r);
+    if (d == 0 || d == -1)
+        return 0.0f;
+    return static_cast<float>(float_to_int32(l) % d);
+}

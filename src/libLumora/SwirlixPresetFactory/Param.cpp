@@ -106,15 +106,6 @@ bool Param::is_valid_param_string(const char* text)
 
 Test* Param::test() { return new ParamTest(); }
 
-float Param::clampFloat(float v) const
-{
-    if (!(v >= lower_bound.float_val))
-        return lower_bound.float_val;
-    if (v > upper_bound.float_val)
-        return upper_bound.float_val;
-    return v;
-}
-
 int Param::clampInt(float v) const
 {
     // Compared as doubles, which hold every int and float exactly; the conversion below

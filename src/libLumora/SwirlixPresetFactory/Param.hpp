@@ -54,7 +54,14 @@ public:
     static Test* test();
 
     // v clamped into the float bounds; NaN gives the lower bound.
-    float clampFloat(float v) const;
+    float clampFloat(float v) const
+    {
+        if (!(v >= lower_bound.float_val))
+            return lower_bound.float_val;
+        if (v > upper_bound.float_val)
+            return upper_bound.float_val;
+        return v;
+    }
     // floor(v) clamped into the int bounds; NaN gives the lower bound.
     int clampInt(float v) const;
 

@@ -368,6 +368,8 @@ int Parser::parse_wavecode(char* key, std::istream& in, SwirlixPreset* preset)
     if (parse_typed_value(in, param, &value) != LUMORA_SUCCESS)
         return LUMORA_PARSE_ERROR;
     addFirst(wave->init_cond_tree, new InitCond(param, value));
+    // Set after the value: the newline that ended it reset the mode.
+    line_mode = LINE_MODE_WAVECODE;
     return LUMORA_SUCCESS;
 }
 
@@ -412,6 +414,7 @@ int Parser::parse_shapecode(char* key, std::istream& in, SwirlixPreset* preset)
     if (parse_typed_value(in, param, &value) != LUMORA_SUCCESS)
         return LUMORA_PARSE_ERROR;
     addFirst(shape->init_cond_tree, new InitCond(param, value));
+    line_mode = LINE_MODE_SHAPECODE; // after the value, as for wavecode_
     return LUMORA_SUCCESS;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "PrintableText.hpp"
 #include "wipemalloc.hpp"
 #include "SwirlixPresetFactory/BuiltinFuncs.hpp"
 #include "SwirlixPresetFactory/CustomShape.hpp"
@@ -106,7 +107,7 @@ Expr* Parser::_parse_gen_expr(std::istream& in, TreeExpr* tree, SwirlixPreset* p
         if (hasText) {
             Func* func = BuiltinFuncs::find_func(text);
             if (!func) {
-                std::fprintf(stderr, "token prefix is %c\n", text[0]);
+                std::fprintf(stderr, "token prefix is %s\n", printableText(std::string_view(text, 1)).c_str());
                 Expr::delete_expr(tree);
                 return nullptr;
             }

@@ -37,6 +37,14 @@ void PresetOutputs::Initialize(int gx_, int gy_)
         free_mesh(*mesh);
         *mesh = newMesh(gx, gy);
     }
+    // The warp math runs over whole groups of four rows and takes its shortcuts per group,
+    // so the padding cells (never written afterwards) hold neutral values: zoom, zoomexp,
+    // sx and sy 1, the rest 0 as allocated.
+    const int paddedRows = (gy + 3) / 4 * 4;
+    for (float** mesh : {zoom_mesh, zoomexp_mesh, sx_mesh, sy_mesh})
+        for (int i = 0; i < gx; ++i)
+            for (int j = gy; j < paddedRows; ++j)
+                mesh[i][j] = 1.0f;
     const GridStep step(gx, gy);
     for (int i = 0; i < gx; ++i) {
         for (int j = 0; j < gy; ++j) {

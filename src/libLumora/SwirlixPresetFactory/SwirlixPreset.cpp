@@ -12,6 +12,8 @@
 #include <system_error>
 
 #include "PresetFactoryException.hpp"
+#include "PrintableText.hpp"
+#include "SwirlixPresetFactory/ColumnProgram.hpp"
 #include "SwirlixPresetFactory/CustomShape.hpp"
 #include "SwirlixPresetFactory/CustomWave.hpp"
 #include "SwirlixPresetFactory/Expr.hpp"
@@ -126,6 +128,7 @@ void SwirlixPreset::destroyContents()
         assert(pos->second);
         delete pos->second;
     }
+    per_pixel_columns.reset();
     per_pixel_eqn_tree.clear();
     Expr::delete_expr(per_pixel_program);
     per_pixel_program = nullptr;
@@ -208,7 +211,8 @@ int SwirlixPreset::readIn(std::istream& source)
     }
     if (!Parser::input_ended)
         std::fprintf(stderr, "[Preset::readIn] %s: reading stopped at line %d, at the statement \"%s\"\n",
-                     describe().c_str(), Parser::statement_line, Parser::lastLinePrefix.c_str());
+                     printableText(describe()).c_str(), Parser::statement_line,
+                     printableText(Parser::lastLinePrefix).c_str());
     return LUMORA_SUCCESS;
 }
 
@@ -265,6 +269,7 @@ int SwirlixPreset::add_per_pixel_eqn(char* name, Expr* expression)
         return LUMORA_FAILURE;
     }
     // A program built before this equation would miss it.
+    per_pixel_columns.reset();
     Expr::delete_expr(per_pixel_program);
     per_pixel_program = nullptr;
     return LUMORA_SUCCESS;

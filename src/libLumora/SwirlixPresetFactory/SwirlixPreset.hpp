@@ -12,6 +12,7 @@
 
 #include <istream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "SwirlixPresetFactory/BuiltinParams.hpp"
 #include "SwirlixPresetFactory/PresetFrameIO.hpp"
 
+class ColumnProgram;
 class Expr;
 class InitCond;
 class Param;
@@ -131,6 +133,13 @@ public:
     std::vector<PerFrameEqn*> per_frame_eqn_tree;             // owned, in file order
     std::map<int, PerPixelEqn*> per_pixel_eqn_tree;          // owned, by index (file order)
     Expr* per_pixel_program = nullptr;                        // borrows the per-pixel assignments
+    // The same program run a mesh column at a time, built with per_pixel_program; null
+    // when the program must run cell by cell (a value carries from cell to cell, or it
+    // calls rand or print).
+    std::unique_ptr<ColumnProgram> per_pixel_columns;
+    // Runs the per-pixel program cell by cell even when it could run a column at a time
+    // (the results are the same; tests compare the two).
+    bool per_pixel_cell_by_cell = false;
     std::map<std::string, InitCond*> per_frame_init_eqn_tree; // owned
     std::map<std::string, InitCond*> init_cond_tree;          // owned
     std::map<std::string, Param*> user_param_tree;            // owned

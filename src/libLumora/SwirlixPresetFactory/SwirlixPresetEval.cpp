@@ -5,6 +5,7 @@
 
 #include <cassert>
 
+#include "SwirlixPresetFactory/ColumnProgram.hpp"
 #include "SwirlixPresetFactory/CustomShape.hpp"
 #include "SwirlixPresetFactory/CustomWave.hpp"
 #include "SwirlixPresetFactory/Expr.hpp"
@@ -90,9 +91,14 @@ void SwirlixPreset::evalPerPixelEqns()
         for (auto& entry : per_pixel_eqn_tree)
             steps.push_back(entry.second->assign_expr);
         per_pixel_program = Expr::create_program_expr(steps, false);
+        per_pixel_columns = ColumnProgram::build(steps, _presetOutputs.gx, _presetOutputs.gy);
     }
     // The meshes the equations write belong to the outputs, so their size bounds the loop.
     const int gx = _presetOutputs.gx, gy = _presetOutputs.gy;
+    if (per_pixel_columns && !per_pixel_cell_by_cell) {
+        per_pixel_columns->run(gx);
+        return;
+    }
     for (int i = 0; i < gx; ++i)
         for (int j = 0; j < gy; ++j)
             per_pixel_program->eval(i, j);

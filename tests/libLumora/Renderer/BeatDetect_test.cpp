@@ -9,9 +9,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstddef>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <algorithm>
+#include <random>
+#include <string>
 #include <type_traits>
 #include <vector>
+
+// Reads the buffer's level (single-threaded tests only).
+struct PCMTestPeer {
+    static double level(const PCM& p) { return p.level; }
+};
 
 namespace {
 
@@ -166,28 +176,40 @@ struct Spectra {
     std::vector<float> left = std::vector<float>(512), right = std::vector<float>(512);
 };
 
-// What the buffer gives for `frames` frames of music at 60 frames per second: a kick
-// every half second, a walking bass, hi-hats and a chord, at a steady loudness.
-std::vector<Spectra> musicSpectra(int frames)
-{
-    PCM pcm;
-    std::vector<Spectra> out(static_cast<size_t>(frames));
-    uint32_t noise = 1;
-    long n = 0;
-    std::vector<float> block(2 * 735);
-    for (Spectra& s : out) {
-        for (size_t i = 0; i < 735; ++i, ++n) {
-            const double t = n / 44100.0, beat = std::fmod(t, 0.5);
-            noise = noise * 1664525u + 1013904223u;
-            const double hat = std::fmod(t, 0.25) < 0.02 ? 0.2 * (noise / 2147483648.0 - 1.0) : 0.0;
+// Music at 44100 frames per second, block by block: a kick every half second, a walking
+// bass, hi-hats and a chord, at a steady loudness; the right channel is 0.9 times the left.
+class Music {
+public:
+    void fill(std::vector<float>& interleaved)
+    {
+        for (size_t i = 0; i + 1 < interleaved.size(); i += 2, ++n_) {
+            const double t = n_ / 44100.0, beat = std::fmod(t, 0.5);
+            noise_ = noise_ * 1664525u + 1013904223u;
+            const double hat = std::fmod(t, 0.25) < 0.02 ? 0.2 * (noise_ / 2147483648.0 - 1.0) : 0.0;
             const double kick = std::exp(-30 * beat) * std::sin(2 * kPi * (60 + 100 * std::exp(-40 * beat)) * beat);
             const double bass = 0.3 * std::sin(2 * kPi * 55 * (1 + (static_cast<long>(t * 2) % 4) / 4.0) * t);
             const double chord = 0.1 * (std::sin(2 * kPi * 440 * t) + std::sin(2 * kPi * 554 * t) +
                                         std::sin(2 * kPi * 659 * t));
             const double v = 0.5 * (0.6 * kick + bass + hat + chord);
-            block[2 * i] = static_cast<float>(v);
-            block[2 * i + 1] = static_cast<float>(0.9 * v);
+            interleaved[i] = static_cast<float>(v);
+            interleaved[i + 1] = static_cast<float>(0.9 * v);
         }
+    }
+
+private:
+    uint32_t noise_ = 1;
+    long n_ = 0;
+};
+
+// What the buffer gives for `frames` frames of music at 60 frames per second.
+std::vector<Spectra> musicSpectra(int frames)
+{
+    PCM pcm;
+    Music music;
+    std::vector<Spectra> out(static_cast<size_t>(frames));
+    std::vector<float> block(2 * 735);
+    for (Spectra& s : out) {
+        music.fill(block);
         pcm.addPCMfloat_2ch(block.data(), block.size());
         pcm.getSpectrum(s.left.data(), CHANNEL_L, 512, 0.0f);
         pcm.getSpectrum(s.right.data(), CHANNEL_R, 512, 0.0f);
@@ -259,6 +281,124 @@ TEST(BeatDetect, MeansRecoverFromOneHugeBlock)
         // The music moves the levels: the comparison is not between two constants.
         EXPECT_GT(clean.bass, 0.05f);
         EXPECT_LT(clean.bass, 20.0f);
+    }
+}
+
+// The first of the eight levels of `hit` that is not finite or, when `tolerance` is not
+// negative, not within that fraction of `clean`'s (plus 1e-6); "" when there is none.
+std::string levelFault(const BeatDetect& hit, const BeatDetect& clean, int frame, float tolerance)
+{
+    const char* names[] = {"bass", "mid", "treb", "vol", "bass_att", "mid_att", "treb_att", "vol_att"};
+    const float got[] = {hit.bass, hit.mid, hit.treb, hit.vol, hit.bass_att, hit.mid_att, hit.treb_att, hit.vol_att};
+    const float want[] = {clean.bass,     clean.mid,     clean.treb,     clean.vol,
+                          clean.bass_att, clean.mid_att, clean.treb_att, clean.vol_att};
+    for (int k = 0; k < 8; ++k) {
+        const bool bad = !std::isfinite(got[k]) ||
+                         (tolerance >= 0.0f && !(std::fabs(got[k] - want[k]) <= tolerance * want[k] + 1e-6f));
+        if (bad)
+            return (testing::Message() << "frame " << frame << ": " << names[k] << " " << got[k] << ", without it "
+                                       << want[k])
+                .GetString();
+    }
+    return "";
+}
+
+// One sample that no capture gives (a mistaken format, random bits) enters as silence:
+// every level is finite at every frame, and from 300 frames after it the levels are
+// within 1 % of the music alone. Where the sample's block ends a segment of the
+// automatic level, a peak would set the level at once; elsewhere at the next segment end.
+TEST(BeatDetect, OneImpossibleSampleNeitherPoisonsNorBlindsTheLevels)
+{
+    std::mt19937 rng(24);
+    std::vector<float> randomBits; // patterns beyond what any capture gives
+    while (randomBits.size() < 16) {
+        const uint32_t bits = static_cast<uint32_t>(rng());
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!(std::fabs(v) <= 1e3f))
+            randomBits.push_back(v);
+    }
+    struct Spike {
+        const char* what;
+        std::vector<float> values;
+    };
+    const Spike spikes[] = {{"FLT_MAX", {std::numeric_limits<float>::max()}},
+                            {"2e19", {2e19f}},
+                            {"-1e6", {-1e6f}},
+                            {"16 random bit patterns", randomBits}};
+    for (size_t blockFrames : {512u, 735u, 1470u, 2048u}) {
+        // The first three audible blocks each end a segment; then every block whose
+        // frames since the last end exceed 4095 does.
+        const int perSegment = static_cast<int>((4096 + blockFrames - 1) / blockFrames);
+        for (bool endsSegment : {false, true}) {
+            int hitFrame = 100;
+            while (((hitFrame - 2) % perSegment == 0) != endsSegment)
+                ++hitFrame;
+            for (const Spike& spike : spikes) {
+                SCOPED_TRACE(testing::Message() << blockFrames << " frames per block, "
+                                                << (endsSegment ? "" : "not ") << "ending a segment, "
+                                                << spike.what);
+                PCM cleanPcm, hitPcm;
+                BeatDetect clean(&cleanPcm), hit(&hitPcm);
+                Music music;
+                std::vector<float> block(2 * blockFrames);
+                std::string fault;
+                for (int f = 0; f <= hitFrame + 400; ++f) {
+                    music.fill(block);
+                    const double levelBefore = PCMTestPeer::level(cleanPcm);
+                    cleanPcm.addPCMfloat_2ch(block.data(), block.size());
+                    if (f == hitFrame) {
+                        ASSERT_EQ(PCMTestPeer::level(cleanPcm) != levelBefore, endsSegment);
+                        for (size_t i = 0; i < spike.values.size(); ++i)
+                            block[(blockFrames + 131 * i) % block.size()] = spike.values[i];
+                    }
+                    hitPcm.addPCMfloat_2ch(block.data(), block.size());
+                    clean.detectFromSamples();
+                    hit.detectFromSamples();
+                    if (fault.empty())
+                        fault = levelFault(hit, clean, f, f >= hitFrame + 300 ? 0.01f : -1.0f);
+                }
+                EXPECT_EQ(fault, "");
+            }
+        }
+    }
+}
+
+// Spectra handed over directly with values that are not finite, or whose band sums
+// overflow: the frame counts as silence, no level is ever NaN, and once the frame has
+// left the 80-frame means the levels are the music's again.
+TEST(BeatDetect, NonFiniteSpectraNeverReachTheLevels)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = std::numeric_limits<float>::max();
+    struct Case {
+        const char* what;
+        std::function<void(Spectra&)> spoil;
+    };
+    const Case cases[] = {
+        {"infinite bass value", [&](Spectra& s) { s.left[1] = inf; }},
+        {"NaN treble value", [&](Spectra& s) { s.right[100] = nan; }},
+        {"band sums overflow", [&](Spectra& s) { std::fill(s.left.begin(), s.left.end(), big); }},
+    };
+    const int kHit = 100, kFrames = kHit + 200;
+    const std::vector<Spectra> music = musicSpectra(kFrames);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PCM pcm;
+        BeatDetect clean(&pcm), hit(&pcm);
+        std::string fault;
+        for (int f = 0; f < kFrames; ++f) {
+            const Spectra& s = music[static_cast<size_t>(f)];
+            Spectra spoilt = s;
+            if (f == kHit)
+                c.spoil(spoilt);
+            clean.getBeatVals(512, s.left.data(), s.right.data());
+            hit.getBeatVals(512, spoilt.left.data(), spoilt.right.data());
+            if (fault.empty())
+                fault = levelFault(hit, clean, f, f >= kHit + 100 ? 1e-3f : -1.0f);
+        }
+        EXPECT_EQ(fault, "");
     }
 }
 

@@ -4,13 +4,20 @@
 #include "Renderer/ImageDecoder.hpp"
 #include "Renderer/ImageLoader.hpp"
 #include "support/GlContext.hpp"
+#include "support/TempDir.hpp"
+#include "support/WatchedChild.hpp"
 
 #include <stb/stb_image.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -232,6 +239,62 @@ TEST_F(ImageLoader, BadInputReturnsZeroAndCreatesNothing)
     EXPECT_EQ(image::upload(tooWide, next), 0u);
     EXPECT_EQ(glIsTexture(next), GL_TRUE);
     glDeleteTextures(1, &next);
+}
+
+// What a folder can hide behind an image name: a FIFO (the open would wait for a writer),
+// a link to a device that never ends, a folder, a file over the 64 MiB cap. None is read;
+// each says why, while a name with no file behind it stays silent. The reads run in a
+// child under a time limit and a memory cap, so a trap that works fails the test instead
+// of hanging it or exhausting memory.
+TEST(ImageFile, ReadsOnlyRegularFilesUpToTheCap)
+{
+    lumora::test::TempDir dir("imagefile");
+    const std::filesystem::path root = dir.path();
+    ASSERT_EQ(mkfifo((root / "fifo.png").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", root / "zero.jpg");
+    std::filesystem::create_directory(root / "folder.png");
+    dir.copy(kImages + "rgb_13x7.png", "ok.png");
+    for (const auto& [name, size] : {std::pair<const char*, size_t>{"cap.tga", image::kMaxImageFileBytes},
+                                     {"huge.tga", image::kMaxImageFileBytes + 1}}) {
+        std::ofstream((root / name).string()).close();
+        std::filesystem::resize_file(root / name, size); // sparse: no disk used
+    }
+    struct Case {
+        const char* name;
+        bool read;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"fifo.png", false, "not a regular file"},
+        {"zero.jpg", false, "not a regular file"},
+        {"folder.png", false, "it is a folder"},
+        {"huge.tga", false, "larger than 64 MiB"},
+        {"missing.png", false, ""},
+        {"cap.tga", true, ""},
+        {"ok.png", true, ""},
+    };
+    const lumora::test::ChildRun run = lumora::test::runWatched(
+        [&] {
+            for (const Case& c : cases) {
+                std::vector<uint8_t> bytes;
+                std::string refusal = "unset";
+                const bool read = image::readFile((root / c.name).string(), bytes, &refusal);
+                std::cerr << c.name << "|" << read << "|" << refusal << "|" << bytes.size() << "\n";
+            }
+            return 0;
+        },
+        std::chrono::seconds(10), size_t(1) << 30);
+    ASSERT_TRUE(run.finished) << "a read blocked; killed at the time limit";
+    ASSERT_TRUE(run.succeeded()) << run.errors;
+    std::istringstream lines(run.errors);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t size = c.read ? std::filesystem::file_size(root / c.name) : 0;
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line, std::string(c.name) + "|" + (c.read ? "1" : "0") + "|" + c.refusal + "|" +
+                            std::to_string(size));
+    }
 }
 
 // DDS variants ImageMagick does not write, built from the format's definition.

@@ -1,12 +1,14 @@
 // The text steps of preset shader preparation: the wrapped entry, the defines, sampler
-// names, random names, blur levels, the engine's declarations, the two erasures against
-// std::regex (the behaviour they reproduce), and the failure messages of the translation.
+// names, random names, blur levels, the engine's declarations, the two erasures (against a
+// plain reading of their rule), and the failure messages of the translation.
 #include "Renderer/PresetShaderSource.hpp"
+#include "fuzz/preset_shader_erasure_reference.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,24 +26,35 @@ TEST(PresetShaderSource, WrapsTheBodyIntoTheEntryOfItsStage)
     struct Case {
         PresentShaderType type;
         std::string body, expected;
+        std::vector<int> bodyLines; // of each line of expected
     };
     const std::string end = "_return_value = float4(ret.xyz, 1.0);\n}\n";
     const Case cases[] = {
         {PresentCompositeShader, "shader_body { ret = GetPixel(uv); }",
-         std::string(kCompSignature) + " {\nfloat3 ret = 0;\n ret = GetPixel(uv); " + end},
+         std::string(kCompSignature) + " {\nfloat3 ret = 0;\n ret = GetPixel(uv); " + end, {1, 1, 1, 1, 1, 1}},
         {PresentWarpShader, "shader_body\n{\n  ret = 1;\n}\n",
-         std::string(kWarpSignature) + "\n{\nfloat3 ret = 0;\n\n  ret = 1;\n" + end + "\n"},
+         std::string(kWarpSignature) + "\n{\nfloat3 ret = 0;\n\n  ret = 1;\n" + end + "\n",
+         {1, 1, 2, 2, 2, 3, 4, 4, 4, 5}},
         // The preset's own functions stay in front; only the entry's braces change.
         {PresentWarpShader, "float f(float x) { return x; }\nshader_body { ret = f(1); }",
-         "float f(float x) { return x; }\n" + std::string(kWarpSignature) + " {\nfloat3 ret = 0;\n ret = f(1); " + end},
+         "float f(float x) { return x; }\n" + std::string(kWarpSignature) + " {\nfloat3 ret = 0;\n ret = f(1); " + end,
+         {1, 2, 2, 2, 2, 2, 2}},
+        // The last "}" may stand in front of shader_body.
+        {PresentCompositeShader, "float f() { return 1; }\nshader_body\n{ ret = f();",
+         "float f() { return 1; " + end + "\n" + kCompSignature + "\n{\nfloat3 ret = 0;\n ret = f();",
+         {1, 1, 1, 2, 2, 3, 3, 3}},
         // Every stage but the warp takes the composite entry.
-        {PresentBlur1Shader, "shader_body{}", std::string(kCompSignature) + "{\nfloat3 ret = 0;\n" + end},
+        {PresentBlur1Shader, "shader_body{}", std::string(kCompSignature) + "{\nfloat3 ret = 0;\n" + end,
+         {1, 1, 1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         std::string program = c.body;
-        ASSERT_TRUE(WrapBody(c.type, program));
+        std::vector<int> bodyLines;
+        ASSERT_TRUE(WrapBody(c.type, program, &bodyLines));
         EXPECT_EQ(program, c.expected);
+        EXPECT_EQ(bodyLines, c.bodyLines);
+        EXPECT_EQ(bodyLines.size(), std::count(program.begin(), program.end(), '\n') + 1u);
     }
 
     for (const char* broken : {"shader_body ret = 1;", "{ ret = 1; }", "{ } shader_body", "", "shader_body"}) {
@@ -126,20 +139,6 @@ TEST(PresetShaderSource, DeclarationsComeInDescendingOrderSizesFirst)
 
 // ---- the two erasures ----
 
-const char kSamplerPattern[] = "sampler(2D|3D|)(\\s+|\\().*";
-const char kTexsizePattern[] = "float4\\s+texsize_.*";
-
-// The behaviour the scanners reproduce: erase the leftmost match, search again from the
-// start, until nothing matches (fine for short texts only: std::regex recurses per
-// character).
-std::string eraseWithRegex(std::string text, const char* pattern)
-{
-    std::smatch match;
-    while (std::regex_search(text, match, std::regex(pattern)))
-        text.erase(static_cast<size_t>(match.position(0)), static_cast<size_t>(match.length(0)));
-    return text;
-}
-
 std::string eraseSamplers(std::string text)
 {
     EraseSamplerDeclarations(text);
@@ -152,96 +151,110 @@ std::string eraseTexsizes(std::string text)
     return text;
 }
 
-TEST(PresetShaderSource, ErasuresRemoveDeclarationsToTheLineEnd)
+TEST(PresetShaderSource, ErasuresRemoveOnlyDeclarationsAtAStatementStart)
 {
     struct Case {
         const char* text;
-        const char* samplersErased;
+        const char* samplersErased; // null: this case is about the other erasure
         const char* texsizesErased;
     };
     const Case cases[] = {
+        // A declaration goes up to and including its ";"; "uniform" stays behind.
         {"uniform sampler2D sampler_clouds;\nkeep", "uniform \nkeep", nullptr},
-        {"sampler3D sampler_v; x\r\ny", "\r\ny", nullptr},
+        {"sampler3D sampler_v; x\r\ny", " x\r\ny", nullptr},
         {"sampler sampler_s;", "", nullptr},
+        {"x = 1; sampler2D s; y = 2;", "x = 1;  y = 2;", nullptr},
+        {"static sampler2D s;\n{ sampler a; } sampler b;", "static \n{  } ", nullptr},
+        {"uniform static sampler2D s;", "uniform static ", nullptr},
+        {"sampler2D s = sampler_state { Filter = LINEAR; }; x", " x", nullptr},
+        // Without a ";" on its line it ends at the line end, a comment or an unopened "}".
         {"sampler(x) y\nz", "\nz", nullptr},
-        {"sampler2D(x)\nz", "\nz", nullptr},
-        // White space runs on over line ends, and the rest of that next line goes too.
-        {"sampler2D\n\n  next line\nstays", "\nstays", nullptr},
-        // Matches inside longer words, and only with the exact case.
-        {"mysampler s;\nSampler2D t;\nsampler2Dx u;\nsampler_v w;", "my\nSampler2D t;\nsampler2Dx u;\nsampler_v w;",
+        {"sampler2D s // the clouds\nx", "// the clouds\nx", nullptr},
+        {"sampler2D s /* a\n b */ x", "/* a\n b */ x", nullptr},
+        {"{ sampler2D s }", "{ }", nullptr},
+        {"sampler2D\n\n  next line\nstays", "\n\n  next line\nstays", nullptr},
+        // What follows an erasure stands at the start of a statement.
+        {"sampler2D a\nsampler2D b;\nc", "\n\nc", nullptr},
+        // Comments, parameters and other words keep their text.
+        {"ret = 1; /* sampler (x) */\nret = 0.5; /* */", "ret = 1; /* sampler (x) */\nret = 0.5; /* */", nullptr},
+        {"// sampler2D s;\nx", "// sampler2D s;\nx", nullptr},
+        {"/* x */ sampler2D s; /* y */", "/* x */  /* y */", nullptr},
+        {"float3 f(sampler2D s) { return tex2D(s, uv).xyz; }", "float3 f(sampler2D s) { return tex2D(s, uv).xyz; }",
          nullptr},
-        // An erasure that leaves "sampler" before a line end makes a new match.
-        {"samplersampler x\nnext line\nz", "\nz", nullptr},
-        {"float4 texsize_main;\nfloat4\ttexsize_x ; y\nz", nullptr, "\n\nz"},
-        {"float4 texsize;\nfloat4texsize_a;\nmyfloat4 texsize_b\nc", nullptr, "float4 texsize;\nfloat4texsize_a;\nmy\nc"},
-        {"float4 float4 texsize_a\n texsize_b\nc", nullptr, "\nc"},
-        {"float4\n\ntexsize_a = 1;\nb", nullptr, "\nb"},
+        {"void g(uniform sampler2D t, sampler u);", "void g(uniform sampler2D t, sampler u);", nullptr},
+        {"const sampler2D s;\nx = sampler2D;", "const sampler2D s;\nx = sampler2D;", nullptr},
+        {"float3 resampler(float2 p);\nmysampler s;\nSampler2D t;\nsampler2Dx u;\nsampler_v w;\nsamplerCUBE c;",
+         "float3 resampler(float2 p);\nmysampler s;\nSampler2D t;\nsampler2Dx u;\nsampler_v w;\nsamplerCUBE c;",
+         nullptr},
+        {"samplersampler x\nnext", "samplersampler x\nnext", nullptr},
+        // The same rules for texture sizes; white space before the name may span lines,
+        // whose line ends stay.
+        {"float4 texsize_main;\nfloat4\ttexsize_x ; y\nz", nullptr, "\n y\nz"},
+        {"float4\n\ntexsize_a = 1;\nb", nullptr, "\n\n\nb"},
+        {"uniform float4 texsize_a; x", nullptr, "uniform  x"},
+        {"float4 texsize;\nfloat4texsize_a;\nmyfloat4 texsize_b\nfloat4 /**/ texsize_c;", nullptr,
+         "float4 texsize;\nfloat4texsize_a;\nmyfloat4 texsize_b\nfloat4 /**/ texsize_c;"},
+        {"float4 f(float4 texsize_a);\n// float4 texsize_b;\nx = 1; float4 texsize_c; y", nullptr,
+         "float4 f(float4 texsize_a);\n// float4 texsize_b;\nx = 1;  y"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         if (c.samplersErased) {
             EXPECT_EQ(eraseSamplers(c.text), c.samplersErased);
-            EXPECT_EQ(eraseWithRegex(c.text, kSamplerPattern), c.samplersErased) << "the regex agrees";
+            EXPECT_EQ(erasureref::EraseSamplers(c.text), c.samplersErased) << "the reference agrees";
         }
         if (c.texsizesErased) {
             EXPECT_EQ(eraseTexsizes(c.text), c.texsizesErased);
-            EXPECT_EQ(eraseWithRegex(c.text, kTexsizePattern), c.texsizesErased) << "the regex agrees";
+            EXPECT_EQ(erasureref::EraseTexsizes(c.text), c.texsizesErased) << "the reference agrees";
         }
     }
 }
 
-// Random short texts built from the pieces that matter give what std::regex gives.
-TEST(PresetShaderSource, ErasuresEqualRepeatedRegexSearch)
+// Random short texts built from the pieces that matter give what the plain reading of the
+// rule (the fuzz target's reference) gives.
+TEST(PresetShaderSource, ErasuresEqualTheReference)
 {
-    const char* const pieces[] = {"sampler", "sampler2D", "sampler3D", "2D", "3D", "D", "2", "float4", "texsize_",
-                                  "texsize", "float", " ", " ", "\t", "\n", "\r", "\v", "\f", "(", ")", "x", "s",
-                                  "f", "4", "_", "uniform ", ";"};
+    const char* const pieces[] = {"sampler", "sampler2D", "sampler3D", "2D", "float4", "texsize_", "texsize",
+                                  " ", " ", "\t", "\n", "\r", "(", ")", "{", "}", ";", ";", "/*", "*/", "//",
+                                  "/", "*", "x", "s", "_", "uniform", "static", "const", ","};
     const int pieceCount = static_cast<int>(sizeof pieces / sizeof pieces[0]);
     std::mt19937 random(20240611);
-    std::uniform_int_distribution<int> length(1, 14), piece(0, pieceCount - 1);
-    const std::regex samplerRegex(kSamplerPattern), texsizeRegex(kTexsizePattern);
+    std::uniform_int_distribution<int> length(1, 16), piece(0, pieceCount - 1);
     for (int round = 0; round < 20000; ++round) {
         std::string text;
         for (int n = length(random); n > 0; --n)
             text += pieces[piece(random)];
-        std::string expected = text;
-        std::smatch match;
-        while (std::regex_search(expected, match, samplerRegex))
-            expected.erase(static_cast<size_t>(match.position(0)), static_cast<size_t>(match.length(0)));
+        std::string expected = erasureref::EraseSamplers(text);
         std::string actual = eraseSamplers(text);
         ASSERT_EQ(actual, expected) << "samplers in: " << testing::PrintToString(text);
-        while (std::regex_search(expected, match, texsizeRegex))
-            expected.erase(static_cast<size_t>(match.position(0)), static_cast<size_t>(match.length(0)));
+        expected = erasureref::EraseTexsizes(expected);
         actual = eraseTexsizes(actual);
         ASSERT_EQ(actual, expected) << "texsizes in: " << testing::PrintToString(text);
     }
 }
 
-// std::regex overflows the stack on lines like these; the scanners stay linear.
+// A hostile body's long lines, long comments and thousands of declarations on one line:
+// the scanners make one pass, so none of this costs more than its length.
 TEST(PresetShaderSource, ErasuresSurviveVeryLongLines)
 {
     // (EXPECT_TRUE: a failure must not print 200,000 characters.)
     const std::string longRun(200000, 'x');
-    EXPECT_TRUE(eraseSamplers("a\nuniform sampler2D " + longRun + "\nb") == "a\nuniform \nb");
-    EXPECT_TRUE(eraseTexsizes("a\nfloat4 texsize_" + longRun + "\nb") == "a\n\nb");
+    EXPECT_TRUE(eraseSamplers("a;\nuniform sampler2D " + longRun + "\nb") == "a;\nuniform \nb");
+    EXPECT_TRUE(eraseTexsizes("a;\nfloat4 texsize_" + longRun + "\nb") == "a;\n\nb");
     EXPECT_TRUE(eraseSamplers(longRun + "\n") == longRun + "\n");
+    const std::string comment = "/* " + longRun + " sampler2D s; float4 texsize_a; */";
+    EXPECT_TRUE(eraseTexsizes(eraseSamplers(comment)) == comment);
 
-    // Each erasure makes the next one in front of it, 28,000 times on one line: the
-    // "sampler" left in front meets the line end and takes the next line with it.
-    std::string chain;
-    std::string lines;
+    std::string samplers, texsizes, words;
     for (int i = 0; i < 28000; ++i) {
-        chain += "sampler";
-        lines += "y\n";
+        samplers += "sampler2D s;";
+        texsizes += "float4 texsize_a;";
+        words += "sampler2D ";
     }
-    EXPECT_TRUE(eraseSamplers(chain + " x\n" + lines) == "\ny\n");
-    std::string floats;
-    lines.clear();
-    for (int i = 0; i < 20000; ++i) {
-        floats += "float4 ";
-        lines += "texsize_a\n";
-    }
-    EXPECT_TRUE(eraseTexsizes(floats + lines + "end") == "\nend");
+    EXPECT_TRUE(eraseSamplers(samplers + "\nend") == "\nend");
+    EXPECT_TRUE(eraseTexsizes(texsizes + "\nend") == "\nend");
+    // Only the first of a run of words starts a statement; it takes the rest of the line.
+    EXPECT_TRUE(eraseSamplers(words + "\nend") == "\nend");
 }
 
 // ---- the translation's failure messages ----
@@ -266,6 +279,35 @@ std::string wrapped(PresentShaderType type, const std::string& body)
     std::string program = body;
     EXPECT_TRUE(WrapBody(type, program));
     return Defines(type) + program;
+}
+
+// An error outside the body (here in a broken prefix) names the line of the text shown
+// after "Source: ": the text handed in for preprocessing, the prepared one for parsing.
+TEST(PresetShaderSource, ErrorsOutsideTheBodyNameTheLineOfTheShownText)
+{
+    struct Case {
+        const char* prefix;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"float ok;\n#if 1.5\n#endif\n", "test.swrl(2) : #if evaluation failed"},
+        {"float ok;\nfloat broken = ;\n", "test.swrl(4) : Syntax error: expected identifier near ';'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        std::string program = "shader_body {\n  ret = 1;\n}";
+        std::vector<int> bodyLines;
+        ASSERT_TRUE(WrapBody(PresentCompositeShader, program, &bodyLines));
+        const std::string prefix = std::string(c.prefix) + Defines(PresentCompositeShader);
+        Translation run;
+        testing::internal::CaptureStdout();
+        run.ok = Translate(PresentCompositeShader, "test.swrl", prefix + program, "uniform float4 a;\nuniform float4 b;\n",
+                           Vx::GLSLGeneratorVersion::Version_330, run.glsl, run.err, SourceLines(prefix, bodyLines));
+        run.out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(run.ok);
+        EXPECT_EQ(run.out.substr(0, std::strlen(c.printed)), c.printed);
+    }
+    EXPECT_EQ(SourceLines("a\nb\n", {1, 1, 2}), (std::vector<int>{0, 0, 1, 1, 2}));
 }
 
 TEST(PresetShaderSource, TranslationFailuresNameTheStepAndShowTheSource)

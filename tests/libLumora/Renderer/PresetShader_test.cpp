@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -127,15 +128,18 @@ protected:
     }
 
     // One stage compiled alone, with what it wrote on standard error.
-    GLuint compile(PresentShaderType type, Shader& shader, std::string* err = nullptr)
+    // out: the translator's first error, on standard output.
+    GLuint compile(PresentShaderType type, Shader& shader, std::string* err = nullptr, std::string* out = nullptr)
     {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         const GLuint program = engine->compilePresetShader(type, shader, "test.swrl");
         const std::string log = testing::internal::GetCapturedStderr();
-        testing::internal::GetCapturedStdout();
+        const std::string printed = testing::internal::GetCapturedStdout();
         if (err)
             *err = log;
+        if (out)
+            *out = printed;
         glDeleteProgram(program);
         return program;
     }
@@ -362,6 +366,36 @@ TEST_F(PresetShaderTest, DeclaredSamplerIsRedeclaredOnlyWhenItResolves)
     EXPECT_EQ(shader.textures["clouds"].first->width, 13);
 }
 
+// Only a declaration of the body's own sampler is erased: a comment, a sampler parameter
+// and a name that merely contains the word keep their code, which renders.
+TEST_F(PresetShaderTest, SamplerWordsOutsideDeclarationsKeepTheirCode)
+{
+    fillPattern(*manager->getMainTexture(), 4);
+    const Pixels mainPixels = readTexture(*manager->getMainTexture());
+    auto grey = [](int, int, int) { return 0.5; };
+    auto main = [&](int x, int y, int c) { return mainPixels.at(x, y)[c] / 255.0; };
+    struct Case {
+        const char* body;
+        std::function<double(int, int, int)> expected;
+    };
+    const Case cases[] = {
+        {"shader_body {\nret = 1; /* sampler (x) */\nret = 0.5; /* */\n}", grey},
+        {"float3 f(sampler2D s, float2 p) { return tex2D(s, p).xyz; }\nshader_body { ret = f(sampler_main, uv); }",
+         main},
+        {"float resampler(float x) { return x * 0.5; }\nshader_body { ret = resampler(1); }", grey},
+        // A real declaration, after other code on its line, still goes; the code stays.
+        {"float g() { return 0.5; } sampler2D sampler_main; float h() { return g(); }\n"
+         "shader_body { ret = h(); }",
+         grey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        std::string err;
+        ASSERT_TRUE(load("", c.body, &err)) << err;
+        EXPECT_LE(worstDifference(draw(PresentCompositeShader, kSize, kSize), c.expected), 1);
+    }
+}
+
 // The warp and the composite shader of one preset load the same late image one after the
 // other: the second load replaces the manager's entry, and the first shader must still
 // sample a live texture.
@@ -415,6 +449,8 @@ TEST_F(PresetShaderTest, FailuresReportTheirStepAndFallBack)
         {"{ } shader_body", nullptr},
         {"#if 1.5\n#endif\nshader_body { ret = 1; }", "Failed to preprocess HLSL(step1) Comp shader\nSource: \n"},
         {"shader_body { ret = undefined_name; }", "Failed to parse HLSL(step2) Comp shader\nSource: \n"},
+        // GLSL refuses a name declared twice in one scope: the translator refuses it first.
+        {"shader_body { float a = 1; float a = 2; ret = a; }", "Failed to parse HLSL(step2) Comp shader\nSource: \n"},
         {"shader_body { float2x2 m = {1,2,3,4,5}; ret = m[0].xyy; }",
          "Failed to transpile HLSL(step3) Comp shader to GLSL\nSource: \n"},
         // GLSL forbids recursion: Mesa refuses what the translator wrote.
@@ -434,6 +470,46 @@ TEST_F(PresetShaderTest, FailuresReportTheirStepAndFallBack)
         GLint current = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &current);
         EXPECT_EQ(static_cast<GLuint>(current), engine->programID_v2f_c4f_t2f) << "the built-in program draws";
+    }
+}
+
+// The translator's error names the line of the body as its author wrote it, whatever the
+// header, the defines, the engine's declarations and the entry's wrapper put around it;
+// the prepared text still follows on standard error.
+TEST_F(PresetShaderTest, ShaderErrorsNameTheLineOfTheBody)
+{
+    struct Case {
+        PresentShaderType type;
+        const char* body;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {PresentCompositeShader, "// a blur\nshader_body\n{\n  ret = GetBlur1(uv) + undefined_name;\n}",
+         "test.swrl(4) : Undeclared identifier 'undefined_name'\n"},
+        // The body's own declarations are erased and its directives dropped, line ends kept.
+        {PresentWarpShader,
+         "sampler2D sampler_main;\nfloat4 texsize_main;\n#define K 2\n#if 1\nfloat f() { return K; }\n#endif\n"
+         "shader_body {\n  ret = f();\n  ret = ret +;\n}",
+         "test.swrl(9) : Syntax error: expected identifier near ';'\n"},
+        // Code on the lines of shader_body and of its brace, and the wrapper's own text at
+        // the last "}" (here it meets a missing ";").
+        {PresentCompositeShader, "shader_body { ret = undefined_name; }", "test.swrl(1) : Undeclared identifier 'undefined_name'\n"},
+        {PresentCompositeShader, "shader_body\n{\n  ret = 1\n}\n", "test.swrl(4) : Syntax error: expected ';' near '_return_value'\n"},
+        {PresentWarpShader, "shader_body {\n  if (true) {\n    ret = 1;\n}",
+         "test.swrl(4) : Unexpected end of file while looking for '}'\n"},
+        // The preprocessor's errors too.
+        {PresentCompositeShader, "shader_body {\n#if 1.5\n#endif\n  ret = 1;\n}", "test.swrl(2) : #if evaluation failed"},
+        {PresentCompositeShader, "shader_body {\n  float a = 1;\n  float a = 2;\n  ret = a;\n}",
+         "test.swrl(3) : Variable 'a' already declared in this scope\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        Shader shader;
+        shader.programSource = c.body;
+        std::string err, out;
+        EXPECT_EQ(compile(c.type, shader, &err, &out), 0u);
+        EXPECT_EQ(out.substr(0, std::strlen(c.printed)), c.printed);
+        EXPECT_NE(err.find("Source: \n"), std::string::npos) << err;
     }
 }
 

@@ -5,8 +5,11 @@
 #include "support/GlContext.hpp"
 #include "support/OpenWatch.hpp"
 #include "support/TempDir.hpp"
+#include "support/WatchedChild.hpp"
 
 #include <filesystem>
+#include <iostream>
+#include <sys/stat.h>
 #include <set>
 #include <string>
 
@@ -151,6 +154,26 @@ TEST_F(TextureManagerTest, AFolderNamedTwiceIsDecodedOnceAndNothingReplacedWhile
         EXPECT_EQ(manager.getTextures().at("L")->width, 256);
         EXPECT_EQ(manager.getTextures().at("main"), manager.getMainTexture());
     }
+}
+
+// Texture folders go through the same walk as the playlist: a diamond of links (each of
+// 12 levels links twice to the next) is walked once per real folder, so the image at the
+// bottom is opened and decoded once, not once per way down (8191 here).
+TEST_F(TextureManagerTest, LinkDiamondsInTextureFoldersDecodeEachImageOnce)
+{
+    constexpr int kLevels = 12;
+    TempDir data;
+    for (int k = 0; k < kLevels; ++k) {
+        fs::create_directories(data.path() / "textures" / std::to_string(k));
+        for (const char* link : {"a", "b"})
+            fs::create_directory_symlink("../" + std::to_string(k + 1),
+                                         data.path() / "textures" / std::to_string(k) / link);
+    }
+    data.add("rgb_13x7.png", "textures/" + std::to_string(kLevels) + "/bottom.png");
+    OpenWatch watch(data.path() / "textures" / std::to_string(kLevels) / "bottom.png");
+    TextureManager manager((data.path() / "textures").string(), 64, 64, data.path().string());
+    EXPECT_EQ(watch.opens(), 1);
+    EXPECT_EQ(manager.getTextures().at("bottom")->width, 13);
 }
 
 TEST_F(TextureManagerTest, GetTextureNameRules)
@@ -389,6 +412,18 @@ TEST_F(TextureManagerTest, ReplacedTexturesOutliveShaderRecordsUntilClear)
         EXPECT_EQ(glIsTexture(id), GL_FALSE) << "texture " << id << " leaked";
 }
 
+TEST_F(TextureManagerTest, NoDataFolderMeansOnlyThePresetFolderIsScanned)
+{
+    // An empty data folder used to make the roots "/presets" and "/textures", scanned
+    // and reported missing at every renderer size change.
+    TempDir presets;
+    presets.add("rgb_13x7.png", "clouds.png");
+    testing::internal::CaptureStderr();
+    TextureManager manager(presets.path().string(), 64, 64, "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(manager.getTextures().count("clouds"), 1u);
+}
+
 TEST_F(TextureManagerTest, TryLoadingTextureStaysInsideThePresetFolder)
 {
     TempDir root;
@@ -423,6 +458,41 @@ TEST_F(TextureManagerTest, TryLoadingTextureStaysInsideThePresetFolder)
     EXPECT_EQ(found.second->filter_mode, GL_NEAREST);
     EXPECT_EQ(manager.getTextures().at("PC_inside2"), found.first);
     EXPECT_EQ(manager.getTexture("PC_inside2", GL_REPEAT, GL_LINEAR).first, nullptr);
+}
+
+// A shader's sampler_fifo where fifo.png in the preset folder is a FIFO, and sampler_zero
+// where zero.jpg links to /dev/zero: neither blocks nor reads without end. Each lookup
+// says which file was refused and why, then ends as for a missing texture. In a child
+// under a time limit and a memory cap, so a working trap fails the test.
+TEST(TextureManagerTraps, TryLoadingTextureRefusesWhatIsNoRegularFile)
+{
+    TempDir root;
+    const fs::path presets = root.path() / "presets";
+    fs::create_directories(presets);
+    ASSERT_EQ(mkfifo((presets / "fifo.png").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", presets / "zero.jpg");
+    const lumora::test::ChildRun run = lumora::test::runWatched(
+        [&] {
+            lumora::test::GlContext gl(lumora::test::GlProfile::Core33, 64, 64);
+            TextureManager manager(presets.string(), 64, 64);
+            std::cerr << "scanned\n"; // what the scan of the folders says is not part of this
+            bool missing = true;
+            for (const char* name : {"fifo", "zero", "absent"})
+                missing = manager.tryLoadingTexture(name) == TextureSamplerDesc(nullptr, nullptr) &&
+                          manager.getTextures().count(name) == 0 && missing;
+            return missing ? 0 : 1;
+        },
+        std::chrono::seconds(20), size_t(4) << 30);
+    ASSERT_TRUE(run.finished) << "a lookup blocked; killed at the time limit\n" << run.errors;
+    EXPECT_TRUE(run.succeeded()) << run.errors;
+    const size_t scanned = run.errors.find("scanned\n");
+    ASSERT_NE(scanned, std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.substr(scanned), "scanned\n"
+                          "Cannot load image \"" + (presets / "fifo.png").string() + "\": not a regular file\n"
+                          "Failed to locate texture fifo\n"
+                          "Cannot load image \"" + (presets / "zero.jpg").string() + "\": not a regular file\n"
+                          "Failed to locate texture zero\n"
+                          "Failed to locate texture absent\n");
 }
 
 } // namespace

@@ -125,6 +125,25 @@ TEST_F(PerPixelMathTest, AnalyticCases)
     EXPECT_NEAR(out->y_mesh[0][0], 0.0, 1e-6);
 }
 
+TEST_F(PerPixelMathTest, TheIdentityIsExactWhateverThePadding)
+{
+    // Rows padded to a multiple of four must not keep the last group of a column off the
+    // zoom-1 shortcut: every row, the last included, stays within rounding of the identity
+    // (the zoom estimate alone would be off by about 1e-4).
+    for (auto [gx, gy] : {std::pair{32, 24}, std::pair{32, 25}, std::pair{7, 3}}) {
+        SCOPED_TRACE(testing::Message() << gx << " x " << gy);
+        auto out = outputs(gx, gy, [](int, int) { return Cell(); });
+        out->PerPixelMath_sse(PipelineContext());
+        double worst = 0;
+        for (int i = 0; i < gx; ++i)
+            for (int j = 0; j < gy; ++j) {
+                worst = std::max(worst, std::fabs(out->x_mesh[i][j] - static_cast<double>(i) / (gx - 1)));
+                worst = std::max(worst, std::fabs(out->y_mesh[i][j] - (1.0 - static_cast<double>(j) / (gy - 1))));
+            }
+        EXPECT_LE(worst, 1.2e-7);
+    }
+}
+
 TEST_F(PerPixelMathTest, RandomCellsMatchTheReferenceInBothForms)
 {
     // Sizes with and without row padding; some cells zoom exactly 1 to take the shortcut.

@@ -131,7 +131,6 @@ TEST_F(PresetReaderTest, WaveAndShapeStatements)
         {"an unknown wave kind ends the reading", "wave_0_foo=1\nzoom=2\n", {F}, {{"zoom", 1.0f}}},
         {"a wave key without kind ends the reading", "wave_1=1\nzoom=2\n", {F}, {{"zoom", 1.0f}}},
         {"after a wavecode value ending at a comma nothing follows", "wavecode_0_r=0.5,zoom=1\n", {S, F}, {}},
-        {"after a wavecode line a value line reads", "wavecode_0_r=0.5\nzoom=2\n", {S, S, F}, {{"zoom", 2.0f}}},
         {"after a shapecode value ending at a comma nothing follows", "shapecode_0_sides=5,zoom=2\n", {S, F},
          {{"zoom", 1.0f}}},
         {"a short wavecode key", "wavecode_0=1\n", {E, S, F}, {}},
@@ -140,6 +139,48 @@ TEST_F(PresetReaderTest, WaveAndShapeStatements)
         {"a huge wave number does not overflow", "wave_99999999999999999999_per_frame1=t1=1;\n", {F}, {}},
         {"a huge shape number does not overflow", "shapecode_123456789012345678901_sides=4\n", {F}, {}},
     });
+}
+
+// A wavecode_ or shapecode_ value leaves its line mode behind, past the line end: a line
+// without a known prefix right after it ends the reading, a blank line first resets the mode.
+TEST_F(PresetReaderTest, AWavecodeOrShapecodeLineLeavesItsModeForTheNextLine)
+{
+    struct ModeCase {
+        const char* what;
+        std::string text;
+        std::vector<int> codes;
+        std::vector<std::pair<std::string, float>> values;
+        const char* stop; // the early-stop log names this line and key; null: no log
+    } cases[] = {
+        {"wavecode, then a value line", "wavecode_1_g=0.75\nrot=0.5\nper_frame_2=b=2;\n", {S, F}, {{"rot", 0.0f}},
+         "line 2, at the statement \"rot\""},
+        {"shapecode, then a value line", "shapecode_0_x=0.375\ncx=0.5\nzoom=2\n", {S, F}, {{"cx", 0.0f}, {"zoom", 1.0f}},
+         "line 2, at the statement \"cx\""},
+        {"shapecode with CR LF", "shapecode_0_x=0.375\r\ncx=0.5\r\nzoom=2\r\n", {S, F}, {{"cx", 0.0f}, {"zoom", 1.0f}},
+         "line 2, at the statement \"cx\""},
+        {"wavecode with CR LF", "wavecode_0_enabled=1\r\nzoom=2\r\n", {S, F}, {{"zoom", 1.0f}},
+         "line 2, at the statement \"zoom\""},
+        {"a blank line resets the mode", "wavecode_0_r=0.25\n\nzoom=1.25\n", {S, S, S, F}, {{"zoom", 1.25f}}, nullptr},
+        {"a blank CR LF line resets it too", "shapecode_0_x=0.375\r\n\r\ncx=0.25\r\n", {S, S, S, F},
+         {{"cx", 0.25f}}, nullptr},
+        {"prefixed statements still read", "wavecode_0_r=0.25\nshapecode_0_x=0.5\nper_frame_1=zoom=2;\n",
+         {S, S, S, S, F}, {{"zoom", 2.0f}}, nullptr},
+        {"an image name keeps its own line", "shapecode_0_imageurl=a.png\nzoom=1.25\n", {S, S, S, F},
+         {{"zoom", 1.25f}}, nullptr},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        SwirlixPreset& preset = readAndRender(c.text, c.codes);
+        const std::string err = testing::internal::GetCapturedStderr();
+        for (const auto& [name, expected] : c.values)
+            EXPECT_FLOAT_EQ(value(preset, name), expected) << name;
+        EXPECT_EQ(preset.user_param_tree.count("b"), 0u);
+        if (c.stop)
+            EXPECT_NE(err.find(c.stop), std::string::npos) << err;
+        else
+            EXPECT_EQ(err, "");
+    }
 }
 
 // An unfinished equation of each remaining kind, then a line without a known prefix: the

@@ -2,13 +2,17 @@
 // written by hand or through <charconv>, never through the C library's locale.
 #include "Renderer/shader-translator/Engine.hpp"
 
+#include "PrintableText.hpp"
+
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace Vx {
 
@@ -162,7 +166,24 @@ long String_ToInteger(const char* text, char** end)
 
 void Log_ErrorArgList(const char* format, va_list args)
 {
-    std::vprintf(format, args);
+    // Messages quote file names and shader text: their control bytes are escaped, all but
+    // the newline that ends the message.
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, again);
+    va_end(again);
+    if (length < 0)
+        return;
+    std::string message(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(message.data(), message.size(), format, args);
+    message.pop_back();
+    const bool endsLine = !message.empty() && message.back() == '\n';
+    if (endsLine)
+        message.pop_back();
+    message = printableText(message);
+    if (endsLine)
+        message += '\n';
+    std::fwrite(message.data(), 1, message.size(), stdout);
     std::fflush(stdout);
 }
 

@@ -11,7 +11,13 @@ HLSLParser::HLSLParser(Allocator* allocator, HLSLTree* tree)
 
 void HLSLParser::ResetTokenizer(const char* fileName, const char* text, size_t length, int firstLine)
 {
-    m_tokenizer = HLSLTokenizer(fileName, text, length, firstLine, &m_errorLatch);
+    m_tokenizer = HLSLTokenizer(fileName, text, length, firstLine, &m_errorLatch, m_reportedLines, m_reportedLineCount);
+}
+
+void HLSLParser::SetReportedLines(const int* lines, size_t count)
+{
+    m_reportedLines = lines;
+    m_reportedLineCount = lines != nullptr ? count : 0;
 }
 
 } // namespace Vx

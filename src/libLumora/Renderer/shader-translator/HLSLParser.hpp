@@ -51,6 +51,12 @@ public:
     // top-level statement to the tree's root. False after an error, which has been printed.
     bool Parse(const char* fileName, const char* text, size_t length);
 
+    // For a text made from another (a body behind a header): errors on line i of the text
+    // that ApplyPreprocessor or Parse reads next report lines[i - 1] instead, where that is
+    // above 0 (HLSLTokenizer::ReportedLine). The table must outlive those calls; null
+    // reports every line as counted.
+    void SetReportedLines(const int* lines, size_t count);
+
     // Blocks, statements, if chains and expression groups nested deeper than this fail
     // with an error instead of exhausting the stack.
     static const int s_maxNestingDepth = 128;
@@ -108,6 +114,9 @@ private:
     bool AcceptInterpolationModifier(int& flags);
 
     void DeclareVariable(const char* name, const HLSLType& type);
+    // Declares a variable, or reports one of that name in the innermost open scope (GLSL
+    // refuses the second) and returns false. Outside every scope it only declares.
+    bool DeclareLocalVariable(const char* name, const HLSLType& type);
     // Every lookup below is by hash: a program may declare many thousands of names.
     void BeginScope();
     void EndScope();
@@ -220,6 +229,8 @@ private:
 
     // Shared by every tokenizer of this parser: set by the first error, which alone is printed.
     bool m_errorLatch = false;
+    const int* m_reportedLines = nullptr;
+    size_t m_reportedLineCount = 0;
     // Parse state: nesting depth and the functions given a body (also an empty one).
     int m_nesting = 0;
     std::unordered_set<const HLSLFunction*> m_definedFunctions;

@@ -457,7 +457,7 @@ bool HLSLParser::ParseDeclaration(HLSLDeclaration*& declaration)
         node->name = name;
         node->type = type; // the array part belongs to this name only
         if (!ParseArrayPart(node->type, true)) return false;
-        DeclareVariable(name, node->type);
+        if (!DeclareLocalVariable(name, node->type)) return false;
         if (!ParseDeclarationAssignment(node)) return false;
         if (last == nullptr) first = node;
         else last->nextDeclaration = node;
@@ -560,7 +560,7 @@ bool HLSLParser::ParseArgumentList(HLSLArgument*& firstArgument, int& numArgumen
         else if (Accept(HLSLToken_Const)) argument->modifier = HLSLArgumentModifier_Const;
 
         if (!ExpectDeclaration(true, argument->type, argument->name)) return false;
-        DeclareVariable(argument->name, argument->type);
+        if (!DeclareLocalVariable(argument->name, argument->type)) return false;
         if (Accept(':') && !ExpectIdentifier(argument->semantic)) return false;
         if (Accept('=') && !ParseExpression(argument->defaultValue)) return false;
 
@@ -679,7 +679,8 @@ bool HLSLParser::ParseStatementBody(HLSLStatement*& statement, const HLSLType& r
             !ParseExpression(forStatement->increment) || !Expect(')'))
             return false;
         statement = forStatement;
-        if (!ParseStatementOrBlock(forStatement->statement, returnType)) return false;
+        // The body's own declarations share the header's scope, as in GLSL and C++.
+        if (!ParseStatementOrBlock(forStatement->statement, returnType, false)) return false;
         EndScope();
         return true;
     }
@@ -747,6 +748,19 @@ void HLSLParser::DeclareVariable(const char* name, const HLSLType& type)
     Variable& variable = m_variables.PushBackNew();
     variable.name = name;
     variable.type = type;
+}
+
+bool HLSLParser::DeclareLocalVariable(const char* name, const HLSLType& type)
+{
+    // Globals are left alone: a buffer declares each of its fields twice.
+    for (int i = m_variables.GetSize() - 1; i >= m_numGlobals && m_variables[i].name != nullptr; --i) {
+        if (m_variables[i].name == name) {
+            m_tokenizer.Error("Variable '%s' already declared in this scope", name);
+            return false;
+        }
+    }
+    DeclareVariable(name, type);
+    return true;
 }
 
 void HLSLParser::BeginScope()

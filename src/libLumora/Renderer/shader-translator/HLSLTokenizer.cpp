@@ -111,9 +111,10 @@ int HexValue(char c)
 } // namespace
 
 HLSLTokenizer::HLSLTokenizer(const char* fileName, const char* buffer, size_t length, int firstLine,
-                             bool* errorLatch)
+                             bool* errorLatch, const int* reportedLines, size_t reportedLineCount)
     : m_fileName(fileName), m_buffer(buffer), m_bufferPrevious(buffer), m_bufferEnd(buffer + length),
-      m_lineNumber(firstLine), m_tokenLineNumber(firstLine), m_tokenStart(buffer), m_errorLatch(errorLatch)
+      m_lineNumber(firstLine), m_tokenLineNumber(firstLine), m_tokenStart(buffer), m_errorLatch(errorLatch),
+      m_reportedLines(reportedLines), m_reportedLineCount(reportedLines != nullptr ? reportedLineCount : 0)
 {
     m_identifier[0] = '\0';
     m_lineDirectiveFileName[0] = '\0';
@@ -139,6 +140,9 @@ HLSLTokenizer& HLSLTokenizer::operator=(const HLSLTokenizer& other)
     m_tokenLineNumber = other.m_tokenLineNumber;
     m_tokenStart = other.m_tokenStart;
     m_errorLatch = other.m_errorLatch;
+    m_reportedLines = other.m_reportedLines;
+    m_reportedLineCount = other.m_reportedLineCount;
+    m_lineDirectiveSeen = other.m_lineDirectiveSeen;
     return *this;
 }
 
@@ -235,6 +239,7 @@ bool HLSLTokenizer::ScanLineDirective()
         if (p < m_bufferEnd && *p == '\n') ++p;
         m_buffer = p;
         m_lineNumber = line;
+        m_lineDirectiveSeen = true;
         return true;
     }
     if (*p != '"') {
@@ -275,6 +280,7 @@ bool HLSLTokenizer::ScanLineDirective()
     std::memcpy(m_lineDirectiveFileName, name, static_cast<size_t>(length) + 1);
     m_fileName = m_lineDirectiveFileName;
     m_lineNumber = line;
+    m_lineDirectiveSeen = true;
     return true;
 }
 
@@ -424,7 +430,14 @@ void HLSLTokenizer::Error(const char* format, ...)
     va_start(args, format);
     String_PrintfArgList(message, sizeof(message) - 1, format, args);
     va_end(args);
-    Log_Error("%s(%d) : %s\n", m_fileName ? m_fileName : "", m_lineNumber, message);
+    Log_Error("%s(%d) : %s\n", m_fileName ? m_fileName : "", ReportedLine(m_lineNumber), message);
+}
+
+int HLSLTokenizer::ReportedLine(int line) const
+{
+    if (m_lineDirectiveSeen || line < 1 || static_cast<size_t>(line) > m_reportedLineCount) return line;
+    const int reported = m_reportedLines[line - 1];
+    return reported > 0 ? reported : line;
 }
 
 void HLSLTokenizer::GetTokenName(char buffer[s_maxIdentifier]) const

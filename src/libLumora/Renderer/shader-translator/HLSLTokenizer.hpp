@@ -143,8 +143,10 @@ public:
     // Reads the first token. firstLine numbers the first line of text; errorLatch, when
     // given, is shared by the tokenizers of one translation so that only the first error
     // of all of them is printed (it is set by the first error and never cleared).
+    // reportedLines, when given, names the line an error reports for each line of a text
+    // made from another (see ReportedLine); it must outlive the tokenizer.
     HLSLTokenizer(const char* fileName, const char* buffer, size_t length, int firstLine = 1,
-                  bool* errorLatch = nullptr);
+                  bool* errorLatch = nullptr, const int* reportedLines = nullptr, size_t reportedLineCount = 0);
     // Copies keep a file name taken from a #line directive pointing into their own buffer.
     HLSLTokenizer(const HLSLTokenizer& other);
     HLSLTokenizer& operator=(const HLSLTokenizer& other);
@@ -167,9 +169,13 @@ public:
     void GetTokenName(char buffer[s_maxIdentifier]) const;
     static void GetTokenName(int token, char buffer[s_maxIdentifier]);
 
-    // Reports "%s(%d) : %s\n" (file, line of the scan position, message) on standard
-    // output, unless an error was already reported; then ends the token stream.
+    // Reports "%s(%d) : %s\n" (file, reported line of the scan position, message) on
+    // standard output, unless an error was already reported; then ends the token stream.
     void Error(const char* format, ...) VX_PRINTF_LIKE(2, 3);
+    // The line an error on line `line` of the text reports: entry line - 1 of the reported
+    // lines when there is one above 0 (the line of the text it was made from), else the
+    // line itself. After a #line directive lines are reported as the directive numbers them.
+    int ReportedLine(int line) const;
 
     bool NextIsWhitespace() const;
     // Where the scan for the current token began (before its white space and comments);
@@ -206,6 +212,9 @@ private:
     int m_tokenLineNumber;
     const char* m_tokenStart;
     bool* m_errorLatch;
+    const int* m_reportedLines;
+    size_t m_reportedLineCount;
+    bool m_lineDirectiveSeen = false;
 };
 
 } // namespace Vx

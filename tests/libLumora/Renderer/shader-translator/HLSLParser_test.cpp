@@ -321,6 +321,18 @@ TEST(HLSLParser, ScopesHideAndEnd)
     EXPECT_EQ(ret->expressionType.baseType, Vx::HLSLBaseType_Float);
     EXPECT_FALSE(Parse("void f() { { float y; } y = 1; }")->ok);
     EXPECT_FALSE(Parse("void f() { for (int i = 0; i < 2; i++) {} i = 1; }")->ok);
+
+    // A name may be declared again in an inner scope, and every block, loop header and
+    // branch is one; only the same scope twice is refused (ReportsEachErrorWithItsLine).
+    for (const char* source : {"float g;\nvoid f(float a) { float g = 1; { float a = 2; float g = 3; } }",
+                               "void f() { float a = 1; { float a = 2; { float a = 3; } } }",
+                               "void f() { int i = 0; for (int i = 0; i < 2; i++) { { int i = 5; } } }",
+                               "void f() { for (int i = 0; i < 2; i++) {} for (int i = 0; i < 2; i++) {} }",
+                               "void f(bool c) { if (c) { float a; } else { float a; } while (c) { float a; } float a; }",
+                               "void f(float a);\nvoid f(float a) {}\nvoid g(float a) {}"}) {
+        SCOPED_TRACE(source);
+        EXPECT_TRUE(Parse(source)->ok) << Parse(source)->printed;
+    }
 }
 
 TEST(HLSLParser, ReadsStructsBuffersAndSamplers)
@@ -540,6 +552,16 @@ TEST(HLSLParser, ReportsEachErrorWithItsLine)
         {"void f() {}\nvoid f() {}", "test.fx(2) : Duplicate function definition\n"},
         {"struct S {\n  x;\n};", "test.fx(2) : Expected declaration\n"},
         {"void f(float a,\n  b) {}", "test.fx(2) : Expected declaration\n"},
+        // A second declaration in one scope; parameters share the scope of the body's top
+        // level, a for header that of its body's.
+        {"void f() {\n  float a = 1;\n  float a = 2;\n}", "test.fx(3) : Variable 'a' already declared in this scope\n"},
+        {"void f() {\n  float a, b, a;\n}", "test.fx(2) : Variable 'a' already declared in this scope\n"},
+        {"void f(float a,\n  float a) {}", "test.fx(2) : Variable 'a' already declared in this scope\n"},
+        {"void f(float a) {\n  float a = 1;\n}", "test.fx(2) : Variable 'a' already declared in this scope\n"},
+        {"void f() {\n  for (int i = 0; i < 2; i++) {\n    int i = 3;\n  }\n}",
+         "test.fx(3) : Variable 'i' already declared in this scope\n"},
+        {"void f() {\n  { int k; }\n  int k;\n  if (true) { int m; int m; }\n}",
+         "test.fx(4) : Variable 'm' already declared in this scope\n"},
         {"void f() {\n  return 1.0;\n}", "test.fx(2) : Cannot implicitly convert from 'float' to 'void'\n"},
         {"float f() {\n  return;\n}", "test.fx(2) : Cannot implicitly convert from 'void' to 'float'\n"},
         {"struct S { float a; };\nvoid f(S s) {\n  float x;\n  x = s;\n}", "test.fx(4) : Cannot implicitly convert from 'S' to 'float'\n"},

@@ -249,6 +249,36 @@ TEST(HLSLTokenizer, PrintsOnlyTheFirstError)
     EXPECT_TRUE(b.HasError());
 }
 
+// A text made from another reports the other's lines where the table names one.
+TEST(HLSLTokenizer, ErrorsReportTheLinesOfTheTextItWasMadeFrom)
+{
+    const int lines[] = {0, 0, 7, 7, 8};
+    const struct {
+        const char* text;
+        int errorAfterTokens; // tokens taken before the error
+        const char* printed;
+    } cases[] = {
+        {"a\nb", 1, "t.fx(2) : e\n"},                 // 0: the text's own line
+        {"a\nb\nc", 2, "t.fx(7) : e\n"},
+        {"a\nb\nc\nd\ne", 4, "t.fx(8) : e\n"},
+        {"a\nb\nc\nd\ne\nf", 5, "t.fx(6) : e\n"},     // past the table
+        {"a\nb\n#line 30\nc", 2, "t.fx(30) : e\n"},   // a #line directive numbers the rest
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::internal::CaptureStdout();
+        HLSLTokenizer t("t.fx", c.text, std::strlen(c.text), 1, nullptr, lines, 5);
+        for (int i = 0; i < c.errorAfterTokens; ++i) t.Next();
+        t.Error("e");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    }
+    // The first token's own error is mapped too.
+    testing::internal::CaptureStdout();
+    const std::string longWord = "\n\n" + std::string(300, 'w');
+    HLSLTokenizer first("t.fx", longWord.c_str(), longWord.size(), 1, nullptr, lines, 5);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 9), "t.fx(7) :");
+}
+
 // Random decimal literal texts in every form the tokenizer reads as a float.
 std::string RandomLiteral(std::mt19937& rng)
 {
