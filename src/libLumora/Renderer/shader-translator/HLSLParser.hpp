@@ -238,6 +238,7 @@ private:
     // (indices into m_variables, innermost last), the structs by name, the functions of
     // each name in declaration order, and each struct's fields by name.
     std::unordered_map<const char*, std::vector<int>> m_variableIndex;
+    std::vector<int> m_scopeMarkers; // indices of the open scopes' markers in m_variables
     std::unordered_map<std::string_view, HLSLStruct*> m_userTypeIndex;
     std::unordered_map<const char*, std::vector<HLSLFunction*>> m_functionIndex;
     std::unordered_map<const HLSLStruct*, std::unordered_map<const char*, HLSLStructField*>> m_fieldIndex;

@@ -752,9 +752,13 @@ void HLSLParser::DeclareVariable(const char* name, const HLSLType& type)
 
 bool HLSLParser::DeclareLocalVariable(const char* name, const HLSLType& type)
 {
-    // Globals are left alone: a buffer declares each of its fields twice.
-    for (int i = m_variables.GetSize() - 1; i >= m_numGlobals && m_variables[i].name != nullptr; --i) {
-        if (m_variables[i].name == name) {
+    // Globals are left alone: a buffer declares each of its fields twice. A name of the
+    // innermost scope is the name's latest declaration, after that scope's marker.
+    auto found = m_variableIndex.find(name);
+    if (found != m_variableIndex.end()) {
+        const int latest = found->second.back();
+        const int scopeStart = m_scopeMarkers.empty() ? -1 : m_scopeMarkers.back();
+        if (latest >= m_numGlobals && latest > scopeStart) {
             m_tokenizer.Error("Variable '%s' already declared in this scope", name);
             return false;
         }
@@ -765,6 +769,7 @@ bool HLSLParser::DeclareLocalVariable(const char* name, const HLSLType& type)
 
 void HLSLParser::BeginScope()
 {
+    m_scopeMarkers.push_back(m_variables.GetSize());
     Variable& marker = m_variables.PushBackNew();
     marker.name = nullptr;
 }
@@ -774,6 +779,7 @@ void HLSLParser::EndScope()
     int n = m_variables.GetSize() - 1;
     while (n >= 0 && m_variables[n].name != nullptr) --n;
     if (n < 0) return;
+    if (!m_scopeMarkers.empty()) m_scopeMarkers.pop_back();
     for (int i = m_variables.GetSize() - 1; i > n; --i) {
         auto found = m_variableIndex.find(m_variables[i].name);
         found->second.pop_back();

@@ -448,9 +448,10 @@ TEST(HLSLParser, LongArgumentListsResolve)
     EXPECT_FALSE(Parse("float f() { return sin(" + args + "); }")->ok);
 }
 
-// So many structs, globals and functions, named alike up to their last digits, that
-// finding each name by comparing it with the names declared before would take minutes
-// (the test's time-out then fails it). Every use still finds its own declaration.
+// So many structs, globals, functions and locals of one scope, named alike up to their
+// last digits, that finding each name by comparing it with the names declared before
+// would take minutes (the test's time-out then fails it). Every use still finds its own
+// declaration.
 TEST(HLSLParser, TensOfThousandsOfDeclarationsResolveEachUse)
 {
     const int n = 80000;
@@ -463,20 +464,28 @@ TEST(HLSLParser, TensOfThousandsOfDeclarationsResolveEachUse)
                 " s; s.value = a + presetShaderGlobal" + id(i) + "; return s.value; }\n";
     }
     text += "float PS(float x) {\n";
-    for (int i = 0; i < n; ++i) text += "x = presetShaderFunction" + id(i) + "(x);\n";
+    for (int i = 0; i < n; ++i) text += "float local" + id(i) + " = presetShaderFunction" + id(i) + "(x);\n";
+    for (int i = 0; i < n; ++i) text += "x += local" + id(i) + ";\n";
     text += "return x;\n}\n";
     auto parsed = Parse(text);
     ASSERT_TRUE(parsed->ok) << parsed->printed.substr(0, 500);
 
     using namespace Vx;
     int calls = 0, wrong = 0;
-    for (const HLSLStatement* s = parsed->tree->FindFunction("PS")->statement; s != nullptr && calls < n;
-         s = s->nextStatement, ++calls) {
-        auto* assignment = static_cast<const HLSLBinaryExpression*>(static_cast<const HLSLExpressionStatement*>(s)->expression);
-        auto* call = static_cast<const HLSLFunctionCall*>(assignment->expression2);
+    const HLSLStatement* s = parsed->tree->FindFunction("PS")->statement;
+    for (; s != nullptr && calls < n; s = s->nextStatement, ++calls) {
+        auto* call = static_cast<const HLSLFunctionCall*>(static_cast<const HLSLDeclaration*>(s)->assignment);
         wrong += std::string(call->function->name) != "presetShaderFunction" + id(calls);
     }
     EXPECT_EQ(calls, n);
+    EXPECT_EQ(wrong, 0);
+    int uses = 0;
+    for (; s != nullptr && uses < n; s = s->nextStatement, ++uses) {
+        auto* sum = static_cast<const HLSLBinaryExpression*>(static_cast<const HLSLExpressionStatement*>(s)->expression);
+        auto* local = static_cast<const HLSLIdentifierExpression*>(sum->expression2);
+        wrong += local->global || std::string(local->name) != "local" + id(uses);
+    }
+    EXPECT_EQ(uses, n);
     EXPECT_EQ(wrong, 0);
     for (int i : {0, n / 2, n - 1}) {
         SCOPED_TRACE(i);
@@ -745,7 +754,9 @@ TEST(HLSLParser, BoundsTheDepthOfAnExpression)
         SCOPED_TRACE(c.expression.substr(0, 40));
         auto parsed = Parse("float4 PS(float a : TEXCOORD0) : COLOR { return " + c.expression + "; }");
         EXPECT_EQ(parsed->ok, c.accepted) << parsed->printed;
-        if (!c.accepted) EXPECT_EQ(parsed->printed, "test.fx(1) : Expression nested too deep (more than 1024 levels)\n");
+        if (!c.accepted) {
+            EXPECT_EQ(parsed->printed, "test.fx(1) : Expression nested too deep (more than 1024 levels)\n");
+        }
         if (!parsed->ok) continue;
         Vx::GLSLGenerator generator;
         EXPECT_TRUE(generator.Generate(parsed->tree.get(), Vx::GLSLGenerator::Target_FragmentShader,
