@@ -142,6 +142,11 @@ bool translateWhole(const std::string& text, std::string* glsl)
 
 int main()
 {
+    // The run's own shader cache, removed at the end: no text of an earlier run is found
+    // in it, and the user's cache does not fill with this run's texts.
+    const std::filesystem::path cache = std::filesystem::temp_directory_path() / "lumora_translator_bench_cache";
+    std::filesystem::remove_all(cache);
+    setenv("MESA_SHADER_CACHE_DIR", cache.c_str(), 1);
     std::filesystem::path presets = std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "data" /
                                     "shader-translator" / "presets";
     std::vector<Body> sources;
@@ -246,5 +251,6 @@ int main()
     bench::figure("translate 20,000 macros and their uses to GLSL 330", "Mesa compiling and linking the result",
                   heavyOurs, heavyMesa, "ratio <= 1x");
     std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(cache);
     return 0;
 }
