@@ -627,7 +627,7 @@ bool HLSLParser::WritePreprocessed(std::string& result)
             if (m_tokenizer.HasError()) return false;
             dropToken(); // the lines after the last token
             if (conditions.size() > 1) {
-                m_tokenizer.Error("#if on line %d has no #endif", conditions.back().line);
+                m_tokenizer.Error("#if on line %d has no #endif", m_tokenizer.ReportedLine(conditions.back().line));
                 return false;
             }
             return !m_tokenizer.HasError();
