@@ -1,7 +1,9 @@
 // Shader translation of preset-like bodies (preprocess, parse, generate GLSL 330) against
 // the reference pipeline doing the same job in the same run: glslangValidator HLSL to
 // SPIR-V, then spirv-cross to GLSL 330, run as processes on the same texts. Also ours
-// against Mesa compiling and linking what we produce.
+// against Mesa compiling and linking what we produce, for those bodies and for a program
+// of 20,000 macros and uses (a new text for Mesa each time, so that its cache cannot
+// answer).
 #include "Renderer/shader-translator/GLSLGenerator.hpp"
 #include "Renderer/shader-translator/HLSLParser.hpp"
 #include "Renderer/shader-translator/HLSLTree.hpp"
@@ -106,10 +108,45 @@ std::string vertexShader(bool warp)
                   "frag_COLOR = vertex_color; frag_TEXCOORD0 = vertex_texture; frag_TEXCOORD1 = vertex_rad_ang; }\n";
 }
 
+// 20,000 #defines, each used once in the entry.
+std::string macroHeavyProgram()
+{
+    const int n = 20000;
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += "#define PRESET_SHADER_CONSTANT_" + std::to_string(i) + " " + std::to_string(i % 97) + ".5\n";
+    text += "float4 PS(float2 uv : TEXCOORD0) : COLOR\n{\n    float x = uv.x;\n";
+    for (int i = 0; i < n; ++i)
+        text += "    x = x * 0.5 + PRESET_SHADER_CONSTANT_" + std::to_string(i) + ";\n";
+    text += "    return float4(x, 0, 0, 1);\n}\n";
+    return text;
+}
+
+bool translateWhole(const std::string& text, std::string* glsl)
+{
+    Vx::Allocator allocator;
+    Vx::HLSLTree tree(&allocator);
+    Vx::HLSLParser parser(&allocator, &tree);
+    std::string preprocessed;
+    if (!parser.ApplyPreprocessor("bench.fx", text.c_str(), text.size(), preprocessed)) return false;
+    if (!parser.Parse("bench.fx", preprocessed.c_str(), preprocessed.size())) return false;
+    Vx::GLSLGenerator generator;
+    if (!generator.Generate(&tree, Vx::GLSLGenerator::Target_FragmentShader, Vx::GLSLGenerator::Version_330, "PS", {}))
+        return false;
+    if (glsl != nullptr) *glsl = generator.GetResult();
+    bench::keep(generator.GetResult());
+    return true;
+}
+
 } // namespace
 
 int main()
 {
+    // The run's own shader cache, removed at the end: no text of an earlier run is found
+    // in it, and the user's cache does not fill with this run's texts.
+    const std::filesystem::path cache = std::filesystem::temp_directory_path() / "lumora_translator_bench_cache";
+    std::filesystem::remove_all(cache);
+    setenv("MESA_SHADER_CACHE_DIR", cache.c_str(), 1);
     std::filesystem::path presets = std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "data" /
                                     "shader-translator" / "presets";
     std::vector<Body> sources;
@@ -190,6 +227,30 @@ int main()
                             0.2, 3) /
                         static_cast<double>(glsl.size());
     bench::figure("translate a preset shader to GLSL 330", "Mesa compiling and linking the result", ours, mesa);
+
+    const std::string heavy = macroHeavyProgram();
+    std::string heavyGlsl;
+    if (!translateWhole(heavy, &heavyGlsl)) {
+        std::fprintf(stderr, "the macro-heavy program does not translate\n");
+        return 1;
+    }
+    const double heavyOurs = bench::secondsPerCall([&] { translateWhole(heavy, nullptr); }, 0.2, 5);
+    // A comment after the version line makes every text new to Mesa's shader cache.
+    const size_t versionEnd = heavyGlsl.find('\n') + 1;
+    int compiles = 0;
+    const double heavyMesa = bench::secondsPerCall(
+        [&] {
+            std::string text = heavyGlsl;
+            text.insert(versionEnd, "// " + std::to_string(compiles++) + "\n");
+            std::string log;
+            GLuint program = lumora::test::buildProgram(vertex[0].c_str(), text.c_str(), &log);
+            if (program == 0) std::fprintf(stderr, "%s\n", log.c_str());
+            glDeleteProgram(program);
+        },
+        0.2, 3);
+    bench::figure("translate 20,000 macros and their uses to GLSL 330", "Mesa compiling and linking the result",
+                  heavyOurs, heavyMesa, "ratio <= 1x");
     std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(cache);
     return 0;
 }

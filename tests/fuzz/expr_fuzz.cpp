@@ -86,6 +86,14 @@ struct Builder {
 
 } // namespace
 
+// Every shape of the recursive builder is a new allocation stack, and ASan keeps each stack
+// it has seen for good: at its default depth of 30 frames that store alone grows by about a
+// gigabyte per million inputs. Eight frames still name the builder that allocated.
+extern "C" const char* __asan_default_options()
+{
+    return "malloc_context_size=8";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Tables tables; // built once per process, like the preset factory's tables

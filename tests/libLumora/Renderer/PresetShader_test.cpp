@@ -499,6 +499,7 @@ TEST_F(PresetShaderTest, ShaderErrorsNameTheLineOfTheBody)
          "test.swrl(4) : Unexpected end of file while looking for '}'\n"},
         // The preprocessor's errors too.
         {PresentCompositeShader, "shader_body {\n#if 1.5\n#endif\n  ret = 1;\n}", "test.swrl(2) : #if evaluation failed"},
+        {PresentCompositeShader, "shader_body {\n  ret = 1;\n#if 1\n}", "test.swrl(4) : #if on line 3 has no #endif\n"},
         {PresentCompositeShader, "shader_body {\n  float a = 1;\n  float a = 2;\n  ret = a;\n}",
          "test.swrl(3) : Variable 'a' already declared in this scope\n"},
     };

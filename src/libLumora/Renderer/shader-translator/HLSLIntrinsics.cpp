@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Renderer/shader-translator/HLSLParser.hpp"
@@ -206,6 +208,24 @@ const std::vector<Intrinsic>& Table()
     return table;
 }
 
+// The overloads of each intrinsic name, in table order.
+const std::unordered_map<std::string_view, std::vector<const HLSLFunction*>>& TableByName()
+{
+    static const std::unordered_map<std::string_view, std::vector<const HLSLFunction*>> index = [] {
+        std::unordered_map<std::string_view, std::vector<const HLSLFunction*>> byName;
+        for (const Intrinsic& entry : Table()) byName[entry.function.name].push_back(&entry.function);
+        return byName;
+    }();
+    return index;
+}
+
+const std::vector<const HLSLFunction*>* IntrinsicOverloads(const char* name)
+{
+    if (name == nullptr) return nullptr;
+    auto found = TableByName().find(std::string_view(name));
+    return found == TableByName().end() ? nullptr : &found->second;
+}
+
 // The ranks of one call's arguments against a function's parameters: a few on the stack,
 // more (long argument lists) on the heap.
 class RankList {
@@ -269,13 +289,7 @@ int GetNumIntrinsics() { return static_cast<int>(Table().size()); }
 
 const HLSLFunction& GetIntrinsic(int index) { return Table()[static_cast<size_t>(index)].function; }
 
-bool IsIntrinsicName(const char* name)
-{
-    for (const Intrinsic& entry : Table()) {
-        if (String_Equal(entry.function.name, name)) return true;
-    }
-    return false;
-}
+bool IsIntrinsicName(const char* name) { return IntrinsicOverloads(name) != nullptr; }
 
 int CompareFunctions(HLSLTree* tree, const HLSLFunctionCall* call, const HLSLFunction* candidate,
                      const HLSLFunction* best)
@@ -314,12 +328,11 @@ const HLSLFunction* HLSLParser::MatchFunctionCall(const HLSLFunctionCall* functi
             ++count;
         }
     };
-    for (int i = 0; i < m_functions.GetSize(); ++i) {
-        if (m_functions[i]->name == name) consider(m_functions[i]);
-    }
-    for (const Intrinsic& entry : Table()) {
-        if (String_Equal(entry.function.name, name)) consider(&entry.function);
-    }
+    auto functions = m_functionIndex.find(name);
+    if (functions != m_functionIndex.end())
+        for (const HLSLFunction* function : functions->second) consider(function);
+    if (const std::vector<const HLSLFunction*>* intrinsics = IntrinsicOverloads(name))
+        for (const HLSLFunction* function : *intrinsics) consider(function);
     if (best != nullptr && count > 1) {
         m_tokenizer.Error("'%s' %d overloads have similar conversions", name, count);
         return nullptr;

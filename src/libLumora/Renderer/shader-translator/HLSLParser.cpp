@@ -5,7 +5,7 @@ namespace Vx {
 
 HLSLParser::HLSLParser(Allocator* allocator, HLSLTree* tree)
     : m_tokenizer("", "", 0), m_userTypes(allocator), m_variables(allocator), m_functions(allocator),
-      m_macros(allocator), m_tree(tree)
+      m_macros(allocator), m_tree(tree), m_macroNamePool(allocator)
 {
 }
 

@@ -4,6 +4,10 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "Renderer/shader-translator/Engine.hpp"
 #include "Renderer/shader-translator/HLSLTokenizer.hpp"
@@ -22,6 +26,7 @@ public:
     // Bounds that keep hostile shader text from exhausting the stack, time or memory.
     static const int s_maxMacroNesting = 64;           // macro uses nested inside arguments
     static const int s_maxMacroRounds = 32;            // resolution rounds of one macro value
+    static const int s_maxMacroChain = 256;            // values resolved inside one another's
     static const size_t s_maxMacroValueLength = 1 << 16;
     static const size_t s_maxPreprocessorOutput = 32u << 20; // all text one call may write
 
@@ -34,10 +39,12 @@ public:
     HLSLParser(Allocator* allocator, HLSLTree* tree);
 
     // Expands #define macros and applies #if/#else/#endif over text (length bytes, NUL at
-    // text[length]) into result (cleared first). Line feeds of removed text are kept, so
-    // every line of the result is the line of the text with the same number. Returns false
-    // after an error, which has been printed as "file(line) : message" unless an earlier
-    // error of this parser was. The macros stay in the parser.
+    // text[length]) into result (cleared first). Macros come from the active text only and
+    // each is known from its #define on; a use expands with the macros defined by then.
+    // Line feeds of removed text are kept, so every line of the result is the line of the
+    // text with the same number. Returns false after an error, which has been printed as
+    // "file(line) : message" unless an earlier error of this parser was. The macros stay
+    // in the parser.
     bool ApplyPreprocessor(const char* fileName, const char* text, size_t length, std::string& result);
 
     // Parses preprocessed text (length bytes, NUL at text[length]) and appends every
@@ -53,6 +60,9 @@ public:
     // Blocks, statements, if chains and expression groups nested deeper than this fail
     // with an error instead of exhausting the stack.
     static const int s_maxNestingDepth = 128;
+    // The same for the tree of one expression (a + b + c ... is as deep as it is long):
+    // the passes and the generator walk it by recursion.
+    static const int s_maxExpressionDepth = 1024;
 
 private:
     // Result of a parse step that may not apply to the current token (effect blocks).
@@ -107,15 +117,22 @@ private:
     // Declares a variable, or reports one of that name in the innermost open scope (GLSL
     // refuses the second) and returns false. Outside every scope it only declares.
     bool DeclareLocalVariable(const char* name, const HLSLType& type);
+    // Every lookup below is by hash: a program may declare many thousands of names.
     void BeginScope();
     void EndScope();
     const HLSLType* FindVariable(const char* name, bool& global) const;
     HLSLStruct* FindUserDefinedType(const char* name) const;
     HLSLFunction* FindFunction(const HLSLFunction* function);
     bool GetIsFunction(const char* name) const;
+    void AddFunction(HLSLFunction* function);
 
     // Expressions and types (HLSLParserExpressions.cpp).
     bool ParseExpression(HLSLExpression*& expression);
+    // Sets expression's depth to one more than its deepest operand (null operands and the
+    // rest of a list count too); false with the error past s_maxExpressionDepth.
+    bool TakeDepth(HLSLExpression* expression, const HLSLExpression* a, const HLSLExpression* b = nullptr,
+                   const HLSLExpression* c = nullptr);
+    bool TakeListDepth(HLSLExpression* expression, const HLSLExpression* first);
     bool ParseConditionalExpression(HLSLExpression*& expression);
     bool ParseBinaryExpression(int priority, HLSLExpression*& expression);
     // Continues the binary, conditional and assignment levels after a parsed operand.
@@ -158,6 +175,7 @@ private:
     bool ParseColorMask(int& mask);
 
     // Preprocessor (HLSLPreprocessor.cpp).
+    // Reads the #define the tokenizer stands on and makes its macro the name's definition.
     bool ParsePreprocessorDefine();
     // With the tokenizer on an identifier: when it names a macro, writes the expansion to
     // output and returns the macro; keepToken set on return means the caller must still
@@ -166,9 +184,18 @@ private:
     // Reads the parenthesised arguments of a use and writes the expansion to output; false
     // when the use has no "(", the wrong number of arguments or no closing ")".
     bool ProcessMacroArguments(HLSLMacro* macro, std::string& output);
+    // The definition the name has at this point of the text, or null.
     HLSLMacro* FindMacro(const char* name) const;
-    bool CollectMacros();
-    bool ResolveMacroValues();
+    // Makes macro the definition of its name; the values that named the name are built
+    // again when next used. False after an error in the new value.
+    bool DefineMacro(HLSLMacro* macro);
+    // Builds macro's value from its definition with the macros defined now (once, until a
+    // name it consulted is defined again). False after an error, reported.
+    bool ResolveMacro(HLSLMacro* macro);
+    // The rounds of ResolveMacro, with the value's own tokenizer.
+    bool BuildMacroValue(HLSLMacro* macro);
+    // While a value resolves: its macro depends on the name (defined or not).
+    void NoteConsulted(const char* name);
     bool WritePreprocessed(std::string& result);
     // The current token names a macro (an identifier or a reserved word), else the error.
     bool ExpectMacroName();
@@ -196,7 +223,7 @@ private:
     Array<HLSLStruct*> m_userTypes;
     Array<Variable> m_variables;
     Array<HLSLFunction*> m_functions;
-    Array<HLSLMacro*> m_macros;
+    Array<HLSLMacro*> m_macros; // every definition read, in text order
     int m_numGlobals = 0;
     HLSLTree* m_tree;
 
@@ -206,12 +233,32 @@ private:
     size_t m_reportedLineCount = 0;
     // Parse state: nesting depth and the functions given a body (also an empty one).
     int m_nesting = 0;
-    Array<HLSLFunction*> m_definedFunctions{m_functions.allocator};
+    std::unordered_set<const HLSLFunction*> m_definedFunctions;
+    // Indexes over the arrays above: the declarations of each visible variable name
+    // (indices into m_variables, innermost last), the structs by name, the functions of
+    // each name in declaration order, and each struct's fields by name.
+    std::unordered_map<const char*, std::vector<int>> m_variableIndex;
+    std::vector<int> m_scopeMarkers; // indices of the open scopes' markers in m_variables
+    std::unordered_map<std::string_view, HLSLStruct*> m_userTypeIndex;
+    std::unordered_map<const char*, std::vector<HLSLFunction*>> m_functionIndex;
+    std::unordered_map<const HLSLStruct*, std::unordered_map<const char*, HLSLStructField*>> m_fieldIndex;
     // Preprocessor state of one ApplyPreprocessor call.
     bool m_preprocessingText = false; // writing the result (not resolving macro values)
     int m_macroNesting = 0;
     size_t m_outputBudget = 0;
     bool m_reservedWordMacros = false; // a macro is named like a reserved word (#define int2 float2)
+    // Per macro name: its current definition, and the macros whose value was built
+    // consulting the name, to be built again when the name is defined. The keys are pooled
+    // macro names, or texts of m_macroNamePool for names only consulted (the tree's pool
+    // holds only what the tree names: the generator chooses its names around it).
+    struct MacroName {
+        HLSLMacro* macro = nullptr;
+        std::vector<HLSLMacro*> dependents;
+    };
+    StringPool m_macroNamePool;
+    std::unordered_map<std::string_view, MacroName> m_macroNames;
+    HLSLMacro* m_resolvingMacro = nullptr; // the innermost value being built
+    int m_macroChain = 0;                  // values being built inside one another
 };
 
 } // namespace Vx

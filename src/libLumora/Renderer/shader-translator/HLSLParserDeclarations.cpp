@@ -10,17 +10,15 @@ namespace Vx {
 
 namespace {
 
-// Whether a call anywhere resolves to function.
+// The functions the calls of a tree resolve to.
 class CallsVisitor : public HLSLTreeVisitor {
 public:
-    explicit CallsVisitor(const HLSLFunction* function_) : function(function_) {}
     void VisitFunctionCall(HLSLFunctionCall* node) override
     {
-        found = found || node->function == function;
+        called.insert(node->function);
         HLSLTreeVisitor::VisitFunctionCall(node);
     }
-    const HLSLFunction* function;
-    bool found = false;
+    std::unordered_set<const HLSLFunction*> called;
 };
 
 bool ContainsReturn(const HLSLStatement* statement)
@@ -189,15 +187,19 @@ bool HLSLParser::Parse(const char* fileName, const char* text, size_t length)
 bool HLSLParser::CheckDeclaredFunctions()
 {
     // A function declared but never defined: a call to it could not link; otherwise its
-    // declaration is left out of the output.
+    // declaration is left out of the output. One walk of the tree finds every call.
+    std::vector<HLSLFunction*> undefined;
     for (int i = 0; i < m_functions.GetSize(); ++i) {
         HLSLFunction* function = m_functions[i];
-        bool defined = function->statement != nullptr || function->forward != nullptr;
-        for (int j = 0; j < m_definedFunctions.GetSize() && !defined; ++j) defined = m_definedFunctions[j] == function;
-        if (defined) continue;
-        CallsVisitor calls(function);
-        calls.VisitRoot(m_tree->GetRoot());
-        if (calls.found) {
+        bool defined = function->statement != nullptr || function->forward != nullptr ||
+                       m_definedFunctions.count(function) != 0;
+        if (!defined) undefined.push_back(function);
+    }
+    if (undefined.empty()) return true;
+    CallsVisitor calls;
+    calls.VisitRoot(m_tree->GetRoot());
+    for (HLSLFunction* function : undefined) {
+        if (calls.called.count(function) != 0) {
             m_tokenizer.Error("Function '%s' is called but never defined", function->name);
             return false;
         }
@@ -251,6 +253,8 @@ bool HLSLParser::ParseStruct(HLSLStatement*& statement, const char* fileName, in
     HLSLStruct* structure = m_tree->AddNode<HLSLStruct>(fileName, line);
     structure->name = name;
     m_userTypes.PushBack(structure);
+    m_userTypeIndex.emplace(std::string_view(name), structure);
+    std::unordered_map<const char*, HLSLStructField*>& fields = m_fieldIndex[structure];
 
     HLSLStructField* lastField = nullptr;
     while (!Accept('}')) {
@@ -260,6 +264,7 @@ bool HLSLParser::ParseStruct(HLSLStatement*& statement, const char* fileName, in
         if (lastField == nullptr) structure->field = field;
         else lastField->nextField = field;
         lastField = field;
+        fields.emplace(field->name, field); // the first of two equal names is the one found
     }
     statement = structure;
     return true;
@@ -321,7 +326,7 @@ bool HLSLParser::ParseFunctionOrGlobals(HLSLStatement*& statement, HLSLAttribute
         if (Accept(';')) {
             // A forward declaration; one of an already known signature adds nothing.
             if (declaration == nullptr) {
-                m_functions.PushBack(function);
+                AddFunction(function);
                 statement = function;
             }
             EndScope();
@@ -330,19 +335,17 @@ bool HLSLParser::ParseFunctionOrGlobals(HLSLStatement*& statement, HLSLAttribute
         if (Accept(':') && !ExpectIdentifier(function->semantic)) return false;
 
         if (declaration != nullptr) {
-            bool defined = declaration->statement != nullptr;
-            for (int i = 0; i < m_definedFunctions.GetSize() && !defined; ++i)
-                defined = m_definedFunctions[i] == declaration;
+            bool defined = declaration->statement != nullptr || m_definedFunctions.count(declaration) != 0;
             if (declaration->forward != nullptr || defined) {
                 m_tokenizer.Error("Duplicate function definition");
                 return false;
             }
             declaration->forward = function;
         } else {
-            m_functions.PushBack(function);
+            AddFunction(function);
         }
         if (!Expect('{')) return false;
-        m_definedFunctions.PushBack(function);
+        m_definedFunctions.insert(function);
         if (!ParseBlock(function->statement, function->returnType)) return false;
         if (function->returnType.baseType != HLSLBaseType_Void && !ContainsReturn(function->statement)) {
             m_tokenizer.Error("Function '%s' never returns a value", function->name);
@@ -513,6 +516,10 @@ bool HLSLParser::ParseInitializerList(const HLSLType& type, HLSLExpression*& fir
                 constructor->expressionType = constructor->type;
                 constructor->expressionType.flags = HLSLTypeFlag_Const;
                 constructor->argument = innerFirst;
+                if (!TakeListDepth(constructor, innerFirst)) {
+                    ok = false;
+                    break;
+                }
                 innerFirst = innerLast = constructor;
             }
             if (innerFirst != nullptr) {
@@ -737,6 +744,7 @@ bool HLSLParser::ParseStatementBody(HLSLStatement*& statement, const HLSLType& r
 void HLSLParser::DeclareVariable(const char* name, const HLSLType& type)
 {
     if (m_variables.GetSize() == m_numGlobals) ++m_numGlobals;
+    if (name != nullptr) m_variableIndex[name].push_back(m_variables.GetSize());
     Variable& variable = m_variables.PushBackNew();
     variable.name = name;
     variable.type = type;
@@ -744,9 +752,13 @@ void HLSLParser::DeclareVariable(const char* name, const HLSLType& type)
 
 bool HLSLParser::DeclareLocalVariable(const char* name, const HLSLType& type)
 {
-    // Globals are left alone: a buffer declares each of its fields twice.
-    for (int i = m_variables.GetSize() - 1; i >= m_numGlobals && m_variables[i].name != nullptr; --i) {
-        if (m_variables[i].name == name) {
+    // Globals are left alone: a buffer declares each of its fields twice. A name of the
+    // innermost scope is the name's latest declaration, after that scope's marker.
+    auto found = m_variableIndex.find(name);
+    if (found != m_variableIndex.end()) {
+        const int latest = found->second.back();
+        const int scopeStart = m_scopeMarkers.empty() ? -1 : m_scopeMarkers.back();
+        if (latest >= m_numGlobals && latest > scopeStart) {
             m_tokenizer.Error("Variable '%s' already declared in this scope", name);
             return false;
         }
@@ -757,6 +769,7 @@ bool HLSLParser::DeclareLocalVariable(const char* name, const HLSLType& type)
 
 void HLSLParser::BeginScope()
 {
+    m_scopeMarkers.push_back(m_variables.GetSize());
     Variable& marker = m_variables.PushBackNew();
     marker.name = nullptr;
 }
@@ -765,33 +778,38 @@ void HLSLParser::EndScope()
 {
     int n = m_variables.GetSize() - 1;
     while (n >= 0 && m_variables[n].name != nullptr) --n;
-    if (n >= 0) m_variables.Resize(n);
+    if (n < 0) return;
+    if (!m_scopeMarkers.empty()) m_scopeMarkers.pop_back();
+    for (int i = m_variables.GetSize() - 1; i > n; --i) {
+        auto found = m_variableIndex.find(m_variables[i].name);
+        found->second.pop_back();
+        if (found->second.empty()) m_variableIndex.erase(found);
+    }
+    m_variables.Resize(n);
 }
 
 const HLSLType* HLSLParser::FindVariable(const char* name, bool& global) const
 {
-    for (int i = m_variables.GetSize() - 1; i >= 0; --i) {
-        if (m_variables[i].name == name) {
-            global = i < m_numGlobals;
-            return &m_variables[i].type;
-        }
-    }
-    return nullptr;
+    auto found = m_variableIndex.find(name);
+    if (found == m_variableIndex.end()) return nullptr;
+    const int i = found->second.back();
+    global = i < m_numGlobals;
+    return &m_variables[i].type;
 }
 
 HLSLStruct* HLSLParser::FindUserDefinedType(const char* name) const
 {
-    for (int i = 0; i < m_userTypes.GetSize(); ++i) {
-        if (String_Equal(m_userTypes[i]->name, name)) return m_userTypes[i];
-    }
-    return nullptr;
+    if (name == nullptr) return nullptr;
+    auto found = m_userTypeIndex.find(std::string_view(name));
+    return found == m_userTypeIndex.end() ? nullptr : found->second;
 }
 
 HLSLFunction* HLSLParser::FindFunction(const HLSLFunction* function)
 {
-    for (int i = 0; i < m_functions.GetSize(); ++i) {
-        HLSLFunction* other = m_functions[i];
-        if (other->name != function->name || other->numArguments != function->numArguments) continue;
+    auto overloads = m_functionIndex.find(function->name);
+    if (overloads == m_functionIndex.end()) return nullptr;
+    for (HLSLFunction* other : overloads->second) {
+        if (other->numArguments != function->numArguments) continue;
         if (GetTypeCastRank(m_tree, function->returnType, other->returnType) != 0) continue;
         const HLSLArgument* a = function->argument;
         const HLSLArgument* b = other->argument;
@@ -809,10 +827,13 @@ HLSLFunction* HLSLParser::FindFunction(const HLSLFunction* function)
 
 bool HLSLParser::GetIsFunction(const char* name) const
 {
-    for (int i = 0; i < m_functions.GetSize(); ++i) {
-        if (m_functions[i]->name == name) return true;
-    }
-    return IsIntrinsicName(name);
+    return m_functionIndex.count(name) != 0 || IsIntrinsicName(name);
+}
+
+void HLSLParser::AddFunction(HLSLFunction* function)
+{
+    m_functions.PushBack(function);
+    m_functionIndex[function->name].push_back(function);
 }
 
 } // namespace Vx

@@ -324,6 +324,26 @@ bool HLSLParser::AcceptUnaryOperator(bool pre, HLSLUnaryOp& unaryOp)
 // ---------------------------------------------------------------------------------------
 // Expressions
 
+bool HLSLParser::TakeDepth(HLSLExpression* expression, const HLSLExpression* a, const HLSLExpression* b,
+                           const HLSLExpression* c)
+{
+    int deepest = 0;
+    for (const HLSLExpression* operand : {a, b, c})
+        if (operand != nullptr && operand->depth > deepest) deepest = operand->depth;
+    expression->depth = deepest + 1;
+    if (expression->depth <= s_maxExpressionDepth) return true;
+    m_tokenizer.Error("Expression nested too deep (more than %d levels)", s_maxExpressionDepth);
+    return false;
+}
+
+bool HLSLParser::TakeListDepth(HLSLExpression* expression, const HLSLExpression* first)
+{
+    const HLSLExpression* deepest = nullptr;
+    for (const HLSLExpression* e = first; e != nullptr; e = e->nextExpression)
+        if (deepest == nullptr || e->depth > deepest->depth) deepest = e;
+    return TakeDepth(expression, deepest);
+}
+
 bool HLSLParser::ParseExpression(HLSLExpression*& expression)
 {
     if (!EnterNesting()) return false;
@@ -343,6 +363,7 @@ bool HLSLParser::ParseAssignmentTail(HLSLExpression*& expression)
     assignment->expression1 = expression;
     assignment->expression2 = right;
     assignment->expressionType = expression->expressionType;
+    if (!TakeDepth(assignment, expression, right)) return false;
     if (!CheckAssignable(expression) || !CheckTypeCast(right->expressionType, expression->expressionType)) return false;
     expression = assignment;
     return true;
@@ -365,7 +386,8 @@ bool HLSLParser::ParseConditionalTail(HLSLExpression*& expression)
     bool ok = ParseExpression(conditional->trueExpression) && Expect(':') &&
               ParseConditionalExpression(conditional->falseExpression);
     LeaveNesting();
-    if (!ok) return false;
+    if (!ok || !TakeDepth(conditional, conditional->condition, conditional->trueExpression, conditional->falseExpression))
+        return false;
     const HLSLType& trueType = conditional->trueExpression->expressionType;
     const HLSLType& falseType = conditional->falseExpression->expressionType;
     if (!GetCommonType(m_tree, trueType, falseType, conditional->expressionType)) {
@@ -402,7 +424,7 @@ bool HLSLParser::ContinueBinaryExpression(int priority, HLSLExpression*& express
         binary->binaryOp = op;
         binary->expression1 = expression;
         binary->expression2 = right;
-        if (!TypeBinaryExpression(binary)) return false;
+        if (!TakeDepth(binary, expression, right) || !TypeBinaryExpression(binary)) return false;
         expression = binary;
     }
     return true;
@@ -455,6 +477,7 @@ bool HLSLParser::TypeUnaryExpression(HLSLUnaryExpression* unary)
         cast->type = HLSLType(target);
         cast->expressionType = cast->type;
         cast->expression = operand;
+        cast->depth = operand->depth + 1;
         unary->expression = cast;
     };
 
@@ -511,7 +534,8 @@ bool HLSLParser::ParseTerminalExpression(HLSLExpression*& expression)
         // A prefix operator applies to the whole unary expression after it.
         HLSLUnaryExpression* unary = m_tree->AddNode<HLSLUnaryExpression>(fileName, line);
         unary->unaryOp = unaryOp;
-        ok = ParseTerminalExpression(unary->expression) && TypeUnaryExpression(unary);
+        ok = ParseTerminalExpression(unary->expression) && TypeUnaryExpression(unary) &&
+             TakeDepth(unary, unary->expression);
         if (ok && (unaryOp == HLSLUnaryOp_PreIncrement || unaryOp == HLSLUnaryOp_PreDecrement))
             ok = CheckAssignable(unary->expression);
         expression = unary;
@@ -551,7 +575,8 @@ bool HLSLParser::ParsePrimaryExpression(HLSLExpression*& expression, bool& postf
             cast->expressionType = type;
             expression = cast;
             postfix = false;
-            if (!Expect(')') || !ParseTerminalExpression(cast->expression)) return false;
+            if (!Expect(')') || !ParseTerminalExpression(cast->expression) || !TakeDepth(cast, cast->expression))
+                return false;
             // A cast may drop values but not invent them: float4 from a float2 is no cast.
             const HLSLType& from = cast->expression->expressionType;
             if (IsNumeric(from.baseType) && IsNumeric(type.baseType) && Describe(from.baseType).numDimensions > 0 &&
@@ -628,12 +653,12 @@ bool HLSLParser::ParsePostfixOperators(HLSLExpression*& expression)
             unary->unaryOp = unaryOp;
             unary->expression = expression;
             unary->expressionType = expression->expressionType;
-            if (!CheckAssignable(expression)) return false;
+            if (!TakeDepth(unary, expression) || !CheckAssignable(expression)) return false;
             expression = unary;
         } else if (Accept('.')) {
             HLSLMemberAccess* access = m_tree->AddNode<HLSLMemberAccess>(fileName, line);
             access->object = expression;
-            if (!ExpectIdentifier(access->field)) return false;
+            if (!TakeDepth(access, expression) || !ExpectIdentifier(access->field)) return false;
             if (!GetMemberType(expression->expressionType, access)) {
                 m_tokenizer.Error("Couldn't access '%s'", access->field);
                 return false;
@@ -642,7 +667,8 @@ bool HLSLParser::ParsePostfixOperators(HLSLExpression*& expression)
         } else if (Accept('[')) {
             HLSLArrayAccess* access = m_tree->AddNode<HLSLArrayAccess>(fileName, line);
             access->array = expression;
-            if (!ParseExpression(access->index) || !Expect(']')) return false;
+            if (!ParseExpression(access->index) || !Expect(']') || !TakeDepth(access, expression, access->index))
+                return false;
             const HLSLType& type = expression->expressionType;
             if (type.array) {
                 access->expressionType = type;
@@ -659,7 +685,9 @@ bool HLSLParser::ParsePostfixOperators(HLSLExpression*& expression)
             expression = access;
         } else if (Accept('(')) {
             HLSLFunctionCall* call = m_tree->AddNode<HLSLFunctionCall>(expression->fileName, expression->line);
-            if (!ParseExpressionList(')', false, call->argument, call->numArguments)) return false;
+            if (!ParseExpressionList(')', false, call->argument, call->numArguments) ||
+                !TakeListDepth(call, call->argument))
+                return false;
             if (expression->nodeType != HLSLNodeType_IdentifierExpression) {
                 m_tokenizer.Error("Expected function identifier");
                 return false;
@@ -689,7 +717,9 @@ bool HLSLParser::ParsePartialConstructor(HLSLExpression*& expression, HLSLBaseTy
     constructor->type.baseType = type;
     constructor->type.typeName = typeName;
     int numArguments = 0;
-    if (!ParseExpressionList(')', false, constructor->argument, numArguments)) return false;
+    if (!ParseExpressionList(')', false, constructor->argument, numArguments) ||
+        !TakeListDepth(constructor, constructor->argument))
+        return false;
     constructor->expressionType = constructor->type;
     constructor->expressionType.flags = HLSLTypeFlag_Const;
     expression = constructor;
@@ -754,13 +784,12 @@ bool HLSLParser::GetMemberType(const HLSLType& objectType, HLSLMemberAccess* mem
     if (objectType.baseType == HLSLBaseType_UserDefined) {
         HLSLStruct* structure = FindUserDefinedType(objectType.typeName);
         if (structure == nullptr) return false;
-        for (HLSLStructField* field = structure->field; field != nullptr; field = field->nextField) {
-            if (field->name == fieldName) {
-                memberAccess->expressionType = field->type;
-                return true;
-            }
-        }
-        return false;
+        auto fields = m_fieldIndex.find(structure);
+        if (fields == m_fieldIndex.end()) return false;
+        auto field = fields->second.find(fieldName);
+        if (field == fields->second.end()) return false;
+        memberAccess->expressionType = field->second->type;
+        return true;
     }
     if (!IsNumeric(objectType.baseType)) return false;
 

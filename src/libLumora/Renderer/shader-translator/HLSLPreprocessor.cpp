@@ -1,6 +1,8 @@
-// The preprocessor in three passes: collect the #define macros, resolve their values
-// until they are stable, then write the text with macros expanded and the conditional
-// blocks (#if, #ifdef, #ifndef, #elif, #else, #endif) applied.
+// The preprocessor: one pass over the text in order. A #define in active text makes its
+// macro the name's definition from there on; a macro's value (its own macros expanded) is
+// built with the definitions of that moment, and built again at its next use once a name
+// it consulted is defined anew. Uses expand, and the conditional blocks (#if, #ifdef,
+// #ifndef, #elif, #else, #endif) are applied.
 #include <cstring>
 #include <vector>
 
@@ -18,19 +20,21 @@ size_t CountLineFeeds(const char* begin, const char* end)
     return n;
 }
 
-// A value that is one parenthesised group loses its outer pair: every expansion puts
+// A value that is one parenthesised group loses its outer pair (true): its expansions put
 // parentheses back. "(a)+b" keeps its text.
-void StripOuterParentheses(std::string& value)
+bool StripOuterParentheses(std::string& value)
 {
-    if (value.size() < 2 || value[0] != '(') return;
+    if (value.size() < 2 || value[0] != '(') return false;
     int depth = 0;
     for (size_t i = 0; i < value.size(); ++i) {
         if (value[i] == '(') ++depth;
         else if (value[i] == ')' && --depth == 0) {
-            if (i == value.size() - 1) value = value.substr(1, value.size() - 2);
-            return;
+            if (i != value.size() - 1) return false;
+            value = value.substr(1, value.size() - 2);
+            return true;
         }
     }
+    return false;
 }
 
 // One open #if (or #ifdef, #ifndef) and the branches read of it so far.
@@ -64,9 +68,52 @@ bool IsSingleToken(const std::string& text)
     return tokenizer.GetToken() == HLSLToken_EndOfStream && !tokenizer.HasError();
 }
 
-void Parenthesize(std::string& expansion)
+bool IsTypeWord(int token) { return token >= HLSLToken_Float && token <= HLSLToken_Sampler2DArray; }
+
+bool IsWordToken(int token) { return token == HLSLToken_Identifier || (token >= HLSLToken_Float && token < HLSLToken_LessEqual); }
+
+// Reserved words that begin statements and declarations (if, return, static, struct, ...).
+bool IsStatementKeyword(int token)
+{
+    return token >= HLSLToken_If && token < HLSLToken_LessEqual && token != HLSLToken_True && token != HLSLToken_False;
+}
+
+// Whether an expansion reads as an expression, whose grouping must survive where it is an
+// operand. Statement text (a top-level ";", "=" or compound assignment, a brace) and
+// declarations (a keyword first, or a type word or a name followed by another word) are
+// none: parentheses would stop them declaring and assigning.
+bool ReadsAsExpression(const std::string& text)
+{
+    bool latch = true; // nothing of this check is ever printed
+    HLSLTokenizer tokenizer("", text.c_str(), text.size(), 1, &latch);
+    const int first = tokenizer.GetToken();
+    if (IsStatementKeyword(first)) return false;
+    int depth = 0;
+    for (int index = 0; tokenizer.GetToken() != HLSLToken_EndOfStream; tokenizer.Next(), ++index) {
+        const int token = tokenizer.GetToken();
+        // float k, Light l, row_major float4x4 m: a declaration (float3(...) constructs).
+        if (index == 1 && (IsTypeWord(first) ? token != '(' : first == HLSLToken_Identifier && IsWordToken(token)))
+            return false;
+        switch (token) {
+        case '(': case '[': ++depth; break;
+        case ')': case ']': --depth; break;
+        case '{': case '}': return false;
+        case ';': case '=': case HLSLToken_PlusEqual: case HLSLToken_MinusEqual: case HLSLToken_TimesEqual:
+        case HLSLToken_DivideEqual:
+            if (depth <= 0) return false;
+            break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+// An expansion stands in parentheses where they keep its grouping: a value its author
+// wrote as one group, or any expression of several tokens.
+void Parenthesize(std::string& expansion, bool grouped)
 {
     if (expansion.empty() || IsSingleToken(expansion)) return;
+    if (!grouped && !ReadsAsExpression(expansion)) return;
     expansion.insert(expansion.begin(), '(');
     expansion += ')';
 }
@@ -78,12 +125,9 @@ bool HLSLParser::ApplyPreprocessor(const char* fileName, const char* text, size_
     result.clear();
     m_outputBudget = s_maxPreprocessorOutput;
     m_macroNesting = 0;
-    m_preprocessingText = false;
+    m_macroChain = 0;
+    m_resolvingMacro = nullptr;
     const char* pooledName = m_tree->AddString(fileName ? fileName : "");
-
-    ResetTokenizer(pooledName, text, length);
-    if (!CollectMacros()) return false;
-    if (!ResolveMacroValues()) return false;
 
     ResetTokenizer(pooledName, text, length);
     m_preprocessingText = true;
@@ -94,10 +138,72 @@ bool HLSLParser::ApplyPreprocessor(const char* fileName, const char* text, size_
 
 HLSLMacro* HLSLParser::FindMacro(const char* name) const
 {
-    for (int i = m_macros.GetSize() - 1; i >= 0; --i) {
-        if (std::strcmp(m_macros[i]->name, name) == 0) return m_macros[i];
+    auto found = m_macroNames.find(std::string_view(name));
+    return found == m_macroNames.end() ? nullptr : found->second.macro;
+}
+
+void HLSLParser::NoteConsulted(const char* name)
+{
+    auto found = m_macroNames.find(std::string_view(name));
+    if (found == m_macroNames.end())
+        found = m_macroNames.emplace(std::string_view(m_macroNamePool.AddString(name)), MacroName{}).first;
+    std::vector<HLSLMacro*>& dependents = found->second.dependents;
+    if (dependents.empty() || dependents.back() != m_resolvingMacro) dependents.push_back(m_resolvingMacro);
+}
+
+bool HLSLParser::DefineMacro(HLSLMacro* macro)
+{
+    m_macros.PushBack(macro);
+    // The pooled name itself is the key of a name first met in a definition.
+    MacroName& entry = m_macroNames[std::string_view(macro->name)];
+    entry.macro = macro;
+    // Values built with the name's former meaning are built again when next used, and so
+    // are the values that took those in. A value already waiting has no dependents left.
+    std::vector<HLSLMacro*> stale;
+    stale.swap(entry.dependents);
+    while (!stale.empty()) {
+        HLSLMacro* dependent = stale.back();
+        stale.pop_back();
+        if (!dependent->resolved) continue;
+        dependent->resolved = false;
+        auto found = m_macroNames.find(std::string_view(dependent->name));
+        if (found == m_macroNames.end() || found->second.macro != dependent) continue;
+        std::vector<HLSLMacro*>& next = found->second.dependents;
+        stale.insert(stale.end(), next.begin(), next.end());
+        next.clear();
     }
-    return nullptr;
+    // Built at once, so that a chain of definitions in text order never nests.
+    return ResolveMacro(macro);
+}
+
+bool HLSLParser::ResolveMacro(HLSLMacro* macro)
+{
+    if (macro->resolved) return true;
+    if (m_macroChain >= s_maxMacroChain) {
+        m_tokenizer.Error("Macro '%s' names macros nested deeper than %d levels", macro->name, s_maxMacroChain);
+        return false;
+    }
+    // The value is read with a tokenizer of its own; the reading it interrupts resumes.
+    const HLSLTokenizer outer = m_tokenizer;
+    HLSLMacro* const outerMacro = m_resolvingMacro;
+    const bool outerText = m_preprocessingText;
+    ++m_macroChain;
+    m_resolvingMacro = macro;
+    m_preprocessingText = false;
+    macro->resolving = true;
+    const bool ok = BuildMacroValue(macro);
+    macro->resolving = false;
+    m_preprocessingText = outerText;
+    m_resolvingMacro = outerMacro;
+    --m_macroChain;
+    m_tokenizer = outer;
+    if (!ok) {
+        // Already reported; this only stops the interrupted reading as well.
+        m_tokenizer.Error("Macro '%s' cannot be expanded", macro->name);
+        return false;
+    }
+    macro->resolved = true;
+    return true;
 }
 
 void HLSLParser::Emit(std::string& output, const char* text, size_t length)
@@ -169,15 +275,6 @@ void HLSLParser::EmitExpansion(std::string& output, const std::string& expansion
     Emit(output, expansion.data(), expansion.size());
 }
 
-bool HLSLParser::CollectMacros()
-{
-    while (m_tokenizer.GetToken() != HLSLToken_EndOfStream) {
-        if (m_tokenizer.GetToken() == HLSLToken_PreprocessorDefine && !ParsePreprocessorDefine()) return false;
-        m_tokenizer.Next(true);
-    }
-    return !m_tokenizer.HasError();
-}
-
 bool HLSLParser::ParsePreprocessorDefine()
 {
     char tokenName[HLSLTokenizer::s_maxIdentifier];
@@ -190,7 +287,6 @@ bool HLSLParser::ParsePreprocessorDefine()
     if (m_tokenizer.GetToken() != HLSLToken_Identifier) m_reservedWordMacros = true;
     HLSLMacro* macro = m_tree->AddNode<HLSLMacro>(fileName, line);
     macro->name = m_tree->AddString(m_tokenizer.GetIdentifier());
-    m_macros.PushBack(macro);
     bool objectLike = m_tokenizer.NextIsWhitespace();
     m_tokenizer.Next(false);
 
@@ -261,74 +357,61 @@ bool HLSLParser::ParsePreprocessorDefine()
         m_tokenizer.Next(false);
     }
     if (m_tokenizer.HasError()) return false;
-    StripOuterParentheses(value);
-    macro->value = value;
-    return true;
+    macro->grouped = StripOuterParentheses(value);
+    macro->definition = value;
+    return DefineMacro(macro);
 }
 
-bool HLSLParser::ResolveMacroValues()
+bool HLSLParser::BuildMacroValue(HLSLMacro* macro)
 {
-    for (int i = 0; i < m_macros.GetSize(); ++i) {
-        HLSLMacro* macro = m_macros[i];
-        for (int round = 0;; ++round) {
-            if (round >= s_maxMacroRounds) {
-                // Only a value that names itself, directly or through other macros, keeps
-                // growing; a chain of distinct macros settles within its length.
-                ResetTokenizer(macro->fileName, "", 0, macro->line);
-                m_tokenizer.Error("Macro '%s' refers to itself", macro->name);
-                return false;
-            }
-            std::string processed;
-            ResetTokenizer(macro->fileName, macro->value.c_str(), macro->value.size(), macro->line);
-            while (m_tokenizer.GetToken() != HLSLToken_EndOfStream) {
-                if (IsMacroNameToken(m_tokenizer.GetToken())) {
-                    bool keepToken = true;
-                    HLSLMacro* used = ProcessMacroFromIdentifier(processed, keepToken);
-                    if (used != nullptr && used->name == macro->value) macro->macroAliased = used;
-                    if (used == macro && !keepToken) {
-                        // Expanding a macro inside its own value never ends.
-                        m_tokenizer.Error("Macro '%s' refers to itself", macro->name);
-                        return false;
-                    }
-                    if (used != nullptr && !keepToken) {
-                        m_tokenizer.Next(true);
-                        continue;
-                    }
-                }
-                EmitToken(processed, true);
-                m_tokenizer.Next(true);
-            }
-            if (m_tokenizer.HasError()) return false;
-            if (processed == "main") processed = "sampler_fw_main";
-            if (processed.size() > s_maxMacroValueLength) {
-                m_tokenizer.Error("Macro '%s' is longer than %zu characters", macro->name, s_maxMacroValueLength);
-                return false;
-            }
-            if (processed == macro->value) break;
-            macro->value.swap(processed);
+    // Rounds until the value is stable: an argument may bring the "(" that makes a name
+    // of the value a use of a function-like macro.
+    macro->macroAliased = nullptr;
+    std::string value = macro->definition;
+    for (int round = 0;; ++round) {
+        if (round >= s_maxMacroRounds) {
+            // Only a value that names itself, directly or through other macros, keeps
+            // growing; a chain of distinct macros settles within its length.
+            ResetTokenizer(macro->fileName, "", 0, macro->line);
+            m_tokenizer.Error("Macro '%s' refers to itself", macro->name);
+            return false;
         }
+        std::string processed;
+        ResetTokenizer(macro->fileName, value.c_str(), value.size(), macro->line);
+        while (m_tokenizer.GetToken() != HLSLToken_EndOfStream) {
+            if (IsMacroNameToken(m_tokenizer.GetToken())) {
+                bool keepToken = true;
+                HLSLMacro* used = ProcessMacroFromIdentifier(processed, keepToken);
+                if (used != nullptr && used->name == value) macro->macroAliased = used;
+                if (used != nullptr && !keepToken) {
+                    m_tokenizer.Next(true);
+                    continue;
+                }
+            }
+            EmitToken(processed, true);
+            m_tokenizer.Next(true);
+        }
+        if (m_tokenizer.HasError()) return false;
+        if (processed == "main") processed = "sampler_fw_main";
+        if (processed.size() > s_maxMacroValueLength) {
+            m_tokenizer.Error("Macro '%s' is longer than %zu characters", macro->name, s_maxMacroValueLength);
+            return false;
+        }
+        if (processed == value) break;
+        value.swap(processed);
     }
-    // A macro defined as the bare name of another stands for it, parameters included;
-    // chains of such names are followed to their end.
-    for (int i = 0; i < m_macros.GetSize(); ++i) {
-        HLSLMacro* macro = m_macros[i];
-        if (macro->macroAliased == nullptr) continue;
-        HLSLMacro* target = macro->macroAliased;
-        for (int steps = 0; target->macroAliased != nullptr && target->macroAliased != target &&
-                            steps < m_macros.GetSize();
-             ++steps)
-            target = target->macroAliased;
-        if (target == macro) continue;
-        macro->argument = target->argument;
-        macro->numArguments = target->numArguments;
-        macro->functionLike = target->functionLike;
-        macro->value = target->value;
-    }
+    macro->value.swap(value);
+    // A value that is the bare name of another macro stands for that macro, parameters
+    // included. An object-like one has been built already, so its own target is final.
+    HLSLMacro* target = macro->macroAliased;
+    if (target != nullptr && !target->functionLike && target->macroAliased != nullptr) target = target->macroAliased;
+    macro->macroAliased = target == macro ? nullptr : target;
     return true;
 }
 
 HLSLMacro* HLSLParser::ProcessMacroFromIdentifier(std::string& output, bool& keepToken)
 {
+    if (m_resolvingMacro != nullptr) NoteConsulted(m_tokenizer.GetIdentifier());
     if (m_tokenizer.GetToken() != HLSLToken_Identifier && !m_reservedWordMacros) return nullptr;
     HLSLMacro* macro = FindMacro(m_tokenizer.GetIdentifier());
     if (macro == nullptr) return nullptr;
@@ -337,18 +420,33 @@ HLSLMacro* HLSLParser::ProcessMacroFromIdentifier(std::string& output, bool& kee
     const char* leadBegin = m_tokenizer.getLastPos(false);
     const char* nameStart = m_tokenizer.GetTokenStart();
 
+    // The definition the use takes: the macro's own, or that of the macro it names.
+    HLSLMacro* used = macro;
     if (!macro->functionLike) {
-        std::string expansion = macro->value;
-        Parenthesize(expansion);
-        EmitExpansion(output, expansion, leadBegin, nameStart, !top);
         keepToken = false;
-        return macro;
+        if (macro->resolving) {
+            // Expanding a macro inside its own value never ends.
+            m_tokenizer.Error("Macro '%s' refers to itself", m_resolvingMacro->name);
+            return macro;
+        }
+        if (!ResolveMacro(macro)) return macro;
+        if (macro->macroAliased != nullptr) used = macro->macroAliased;
+        if (!used->functionLike) {
+            if (used != macro && (used->resolving || !ResolveMacro(used))) {
+                m_tokenizer.Error("Macro '%s' refers to itself", macro->name);
+                return macro;
+            }
+            std::string expansion = used->value;
+            Parenthesize(expansion, used->grouped);
+            EmitExpansion(output, expansion, leadBegin, nameStart, !top);
+            return macro;
+        }
     }
 
     m_tokenizer.Next(true);
     keepToken = false;
     std::string expansion;
-    if (ProcessMacroArguments(macro, expansion)) {
+    if (ProcessMacroArguments(used, expansion)) {
         EmitExpansion(output, expansion, leadBegin, nameStart, !top);
         // The closing parenthesis is the current token; lines the use spanned stay.
         if (top) EmitLineFeeds(output, nameStart, m_tokenizer.GetScanPos());
@@ -398,7 +496,23 @@ bool HLSLParser::ProcessMacroArguments(HLSLMacro* macro, std::string& output)
     --m_macroNesting;
     if (!closed || m_tokenizer.HasError()) return false;
 
+    // Invoked: the value is built now, and a value that is the bare name of another
+    // function-like macro stands for that one, parameters included.
     size_t count = arguments.size();
+    for (int steps = 0;; ++steps) {
+        if (macro->resolving) {
+            if (count == macro->numArguments || (macro->numArguments == 0 && count == 1 && arguments[0].empty()))
+                m_tokenizer.Error("Macro '%s' refers to itself", m_resolvingMacro->name);
+            return false;
+        }
+        if (!ResolveMacro(macro)) return false;
+        if (macro->macroAliased == nullptr || !macro->macroAliased->functionLike) break;
+        if (steps >= s_maxMacroChain) {
+            m_tokenizer.Error("Macro '%s' refers to itself", macro->name);
+            return false;
+        }
+        macro = macro->macroAliased;
+    }
     if (macro->numArguments == 0 && count == 1 && arguments[0].empty()) count = 0;
     if (count != macro->numArguments) return false;
 
@@ -425,7 +539,7 @@ bool HLSLParser::ProcessMacroArguments(HLSLMacro* macro, std::string& output)
         i = close + 1;
         if (m_tokenizer.HasError()) return false;
     }
-    Parenthesize(body);
+    Parenthesize(body, macro->grouped);
     Emit(output, body.data(), body.size());
     return !m_tokenizer.HasError();
 }
@@ -513,7 +627,7 @@ bool HLSLParser::WritePreprocessed(std::string& result)
             if (m_tokenizer.HasError()) return false;
             dropToken(); // the lines after the last token
             if (conditions.size() > 1) {
-                m_tokenizer.Error("#if on line %d has no #endif", conditions.back().line);
+                m_tokenizer.Error("#if on line %d has no #endif", m_tokenizer.ReportedLine(conditions.back().line));
                 return false;
             }
             return !m_tokenizer.HasError();
@@ -565,7 +679,9 @@ bool HLSLParser::WritePreprocessed(std::string& result)
             EmitLineFeeds(result, lead, m_tokenizer.GetScanPos());
             conditions.pop_back();
         } else if (token == HLSLToken_PreprocessorDefine) {
-            SkipDirectiveLine();
+            // A definition in a dropped block defines nothing.
+            if (!top.active) SkipDirectiveLine();
+            else if (!ParsePreprocessorDefine()) return false;
             EmitLineFeeds(result, lead, m_tokenizer.GetScanPos());
         } else if (directive != nullptr && top.active) {
             // Dropping an #include or #undef silently would change what the shader means.

@@ -245,6 +245,7 @@ struct HLSLExpression : HLSLNode {
     explicit HLSLExpression(HLSLNodeType type) : HLSLNode(type) {}
     HLSLType expressionType;
     HLSLExpression* nextExpression = nullptr;
+    int depth = 1; // levels of the tree from this node down (set by the parser)
 };
 
 struct HLSLRoot : HLSLNode {
@@ -320,16 +321,20 @@ struct HLSLFunction : HLSLStatement {
 };
 
 // A preprocessor macro. Made in the tree's pages but never linked into the statements;
-// the tree destroys it (its value is heap text) when the tree dies.
+// the tree destroys it (its texts are heap text) when the tree dies.
 struct HLSLMacro : HLSLStatement {
     static const HLSLNodeType s_type = HLSLNodeType_Macro;
     HLSLMacro() : HLSLStatement(s_type) {}
     const char* name = nullptr;
     HLSLArgument* argument = nullptr; // parameters, only their names are set
     unsigned numArguments = 0;
-    std::string value;                    // parameter uses encoded as #index#
-    HLSLMacro* macroAliased = nullptr;    // the macro whose bare name this value is
+    std::string definition;               // the value as written; parameter uses encoded as #index#
+    std::string value;                    // the definition with the macros it names expanded
+    HLSLMacro* macroAliased = nullptr;    // the macro a use stands for when the value is a bare macro name
     bool functionLike = false;            // defined with a parameter list, empty or not
+    bool grouped = false;                 // the definition was one parenthesised group (its pair dropped)
+    bool resolved = false;                // value and macroAliased follow the macros defined so far
+    bool resolving = false;               // value is being built (a use met now is a cycle)
 };
 
 struct HLSLExpressionStatement : HLSLStatement {

@@ -1,4 +1,5 @@
-// Linear interning: a pool holds the identifiers of one shader, which are few.
+// Interning through a hash index over the entries, kept in insertion order in
+// stringArray: a hostile shader may hold hundreds of thousands of names.
 #include "Renderer/shader-translator/StringPool.hpp"
 
 #include <cstdio>
@@ -16,10 +17,8 @@ StringPool::~StringPool()
 
 int StringPool::Find(const char* text) const
 {
-    for (int i = 0; i < stringArray.GetSize(); ++i) {
-        if (stringArray[i] == text || std::strcmp(stringArray[i], text) == 0) return i;
-    }
-    return -1;
+    auto found = m_index.find(std::string_view(text));
+    return found == m_index.end() ? -1 : found->second;
 }
 
 const char* StringPool::AddString(const char* text)
@@ -29,6 +28,7 @@ const char* StringPool::AddString(const char* text)
     size_t length = std::strlen(text);
     char* copy = stringArray.allocator->Realloc<char>(nullptr, static_cast<int>(length + 1));
     std::memcpy(copy, text, length + 1);
+    m_index.emplace(std::string_view(copy, length), stringArray.GetSize());
     stringArray.PushBack(copy);
     return copy;
 }
@@ -72,6 +72,7 @@ const char* StringPool::AddStringFormatList(const char* format, va_list args)
         allocator->Realloc<char>(text, 0);
         return stringArray[found];
     }
+    m_index.emplace(std::string_view(text), stringArray.GetSize());
     stringArray.PushBack(text);
     return text;
 }

@@ -2,6 +2,9 @@
 // pointers are equal.
 #pragma once
 
+#include <string_view>
+#include <unordered_map>
+
 #include "Renderer/shader-translator/Engine.hpp"
 
 namespace Vx {
@@ -23,6 +26,9 @@ public:
 
 private:
     int Find(const char* text) const;
+    // Index of every entry by its text (views of the entries themselves), so that
+    // interning stays constant time however many names a shader has.
+    std::unordered_map<std::string_view, int> m_index;
 };
 
 } // namespace Vx

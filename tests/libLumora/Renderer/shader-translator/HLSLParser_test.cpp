@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Renderer/shader-translator/GLSLGenerator.hpp"
 #include "Renderer/shader-translator/HLSLIntrinsics.hpp"
 #include "libLumora/Renderer/shader-translator/ParserTestSupport.hpp"
 
@@ -447,6 +448,59 @@ TEST(HLSLParser, LongArgumentListsResolve)
     EXPECT_FALSE(Parse("float f() { return sin(" + args + "); }")->ok);
 }
 
+// So many structs, globals, functions and locals of one scope, named alike up to their
+// last digits, that finding each name by comparing it with the names declared before
+// would take minutes (the test's time-out then fails it). Every use still finds its own
+// declaration.
+TEST(HLSLParser, TensOfThousandsOfDeclarationsResolveEachUse)
+{
+    const int n = 80000;
+    auto id = [](int i) { return std::to_string(1000000 + i); };
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        text += "struct PresetShaderStruct" + id(i) + " { float value; };\n";
+        text += "static float presetShaderGlobal" + id(i) + " = " + std::to_string(i) + ";\n";
+        text += "float presetShaderFunction" + id(i) + "(float a) { PresetShaderStruct" + id(i) +
+                " s; s.value = a + presetShaderGlobal" + id(i) + "; return s.value; }\n";
+    }
+    text += "float PS(float x) {\n";
+    for (int i = 0; i < n; ++i) text += "float local" + id(i) + " = presetShaderFunction" + id(i) + "(x);\n";
+    for (int i = 0; i < n; ++i) text += "x += local" + id(i) + ";\n";
+    text += "return x;\n}\n";
+    auto parsed = Parse(text);
+    ASSERT_TRUE(parsed->ok) << parsed->printed.substr(0, 500);
+
+    using namespace Vx;
+    int calls = 0, wrong = 0;
+    const HLSLStatement* s = parsed->tree->FindFunction("PS")->statement;
+    for (; s != nullptr && calls < n; s = s->nextStatement, ++calls) {
+        auto* call = static_cast<const HLSLFunctionCall*>(static_cast<const HLSLDeclaration*>(s)->assignment);
+        wrong += std::string(call->function->name) != "presetShaderFunction" + id(calls);
+    }
+    EXPECT_EQ(calls, n);
+    EXPECT_EQ(wrong, 0);
+    int uses = 0;
+    for (; s != nullptr && uses < n; s = s->nextStatement, ++uses) {
+        auto* sum = static_cast<const HLSLBinaryExpression*>(static_cast<const HLSLExpressionStatement*>(s)->expression);
+        auto* local = static_cast<const HLSLIdentifierExpression*>(sum->expression2);
+        wrong += local->global || std::string(local->name) != "local" + id(uses);
+    }
+    EXPECT_EQ(uses, n);
+    EXPECT_EQ(wrong, 0);
+    for (int i : {0, n / 2, n - 1}) {
+        SCOPED_TRACE(i);
+        const HLSLFunction* f = parsed->tree->FindFunction(("presetShaderFunction" + id(i)).c_str());
+        ASSERT_NE(f, nullptr);
+        auto* local = static_cast<const HLSLDeclaration*>(f->statement);
+        EXPECT_EQ(std::string(local->type.typeName), "PresetShaderStruct" + id(i));
+        auto* sum = static_cast<const HLSLBinaryExpression*>(
+            static_cast<const HLSLBinaryExpression*>(StatementExpression(*parsed, f->name, 1))->expression2);
+        auto* global = static_cast<const HLSLIdentifierExpression*>(sum->expression2);
+        EXPECT_EQ(std::string(global->name), "presetShaderGlobal" + id(i));
+        EXPECT_TRUE(global->global);
+    }
+}
+
 TEST(HLSLParser, BuildsTheIntrinsicTable)
 {
     ASSERT_EQ(Vx::GetNumIntrinsics(), 374);
@@ -671,6 +725,43 @@ TEST(HLSLParser, BoundsNesting)
     }
     // Ordinary depths stay well inside the bound.
     EXPECT_TRUE(Parse("float f(float a) { return " + std::string(40, '(') + "a" + std::string(40, ')') + "; }")->ok);
+}
+
+// An operator chain builds a tree as deep as the chain is long, which the passes and the
+// generator walk by recursion: past the bound the parser refuses it.
+TEST(HLSLParser, BoundsTheDepthOfAnExpression)
+{
+    auto repeat = [](const std::string& piece, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += piece;
+        return s;
+    };
+    // Twenty groups of 60 terms: no chain and no nesting is long, the tree is.
+    std::string groups = "a";
+    for (int i = 0; i < 20; ++i) groups = "(" + groups + repeat(" + a", 60) + ")";
+    const struct {
+        std::string expression;
+        bool accepted;
+    } cases[] = {
+        {"a" + repeat(" + 1", 100000), false},
+        {"a" + repeat(".x", 100000), false},
+        {groups, false},
+        {"float4(a" + repeat(" * a", 2000) + ", 0, 0, 1).x", false},
+        {"a" + repeat(" + 1", 1000), true},
+        {"a" + repeat(".x", 1000), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression.substr(0, 40));
+        auto parsed = Parse("float4 PS(float a : TEXCOORD0) : COLOR { return " + c.expression + "; }");
+        EXPECT_EQ(parsed->ok, c.accepted) << parsed->printed;
+        if (!c.accepted) {
+            EXPECT_EQ(parsed->printed, "test.fx(1) : Expression nested too deep (more than 1024 levels)\n");
+        }
+        if (!parsed->ok) continue;
+        Vx::GLSLGenerator generator;
+        EXPECT_TRUE(generator.Generate(parsed->tree.get(), Vx::GLSLGenerator::Target_FragmentShader,
+                                       Vx::GLSLGenerator::Version_330, "PS", {}));
+    }
 }
 
 } // namespace

@@ -65,8 +65,6 @@ TEST(HLSLPreprocessor, ExpandsMacros)
         {"function-like name without parenthesis", "#define F(a,b) a+b\nF + 1", "\nF + 1"},
         {"alias of a function-like macro", "#define A B\n#define B(x) x*2\nA(3)", "\n\n(3*2)"},
         {"entry point main", "#define ENTRY main\nENTRY", "\nsampler_fw_main"},
-        {"use before the definition", "x = N;\n#define N 4\n", "x = 4;\n\n"},
-        {"the later definition wins everywhere", "#define N 1\nN\n#define N 2\nN", "\n2\n\n2"},
         {"macro inside a macro value", "#define A 1\n#define B A+A\nB", "\n\n(1+1)"},
         {"macro inside an argument", "#define T 2\n#define F(a) a*a\nF(T)", "\n\n(2*2)"},
         {"name followed by an operator", "#define A+1\nA", "\n(+1)"},
@@ -76,7 +74,7 @@ TEST(HLSLPreprocessor, ExpandsMacros)
         // Parentheses, blanks, empty values and arguments.
         {"value opening with a parenthesis keeps its text", "#define V (a)+b\nV", "\n((a)+b)"},
         {"one group loses its own parentheses only", "#define W (1)\nW", "\n1"},
-        {"tokens keep one blank", "#define S static const float\nS", "\n(static const float)"},
+        {"tokens keep one blank", "#define S 1 + 2 * x\nS", "\n(1 + 2 * x)"},
         {"negation of a negative number", "#define N - -1\nN", "\n(- -1)"},
         {"spaced value", "#define A 1 + 2\nA", "\n(1 + 2)"},
         {"empty macro expands to nothing", "#define E\nstatic E float", "\nstatic  float"},
@@ -126,7 +124,6 @@ TEST(HLSLPreprocessor, AppliesConditions)
          "\n\n\n\n\n\ny"},
         {"the rest of an #else or #endif line is passed over", "#if 0\n#else junk\nb\n#endif junk\nc", "\n\nb\n\nc"},
         {"a continued condition", "#if 1 && \\\n 0\nx\n#endif\ny", "\n\n\n\ny"},
-        {"define inside a dropped block still defines", "#if 0\n#define A 5\n#endif\nA", "\n\n\n5"},
         {"macros in dropped text stay unexpanded", "#define A 1\n#if 0\nA\n#endif\n", "\n\n\n\n"},
     };
     for (const Case& c : cases) {
@@ -135,6 +132,75 @@ TEST(HLSLPreprocessor, AppliesConditions)
         EXPECT_TRUE(o.ok);
         EXPECT_EQ(o.text, c.expected);
         EXPECT_EQ(Lines(o.text), Lines(c.input));
+    }
+}
+
+TEST(HLSLPreprocessor, DefinitionsComeFromActiveTextInTextOrder)
+{
+    const Case cases[] = {
+        {"a definition in the taken branch only",
+         "#if 1\n#define K 0.75\n#else\n#define K 0.25\n#endif\nret = K;", "\n\n\n\n\nret = 0.75;"},
+        {"a definition in the taken #else only", "#if 0\n#define K 0.75\n#else\n#define K 0.25\n#endif\nK",
+         "\n\n\n\n\n0.25"},
+        {"a dropped definition defines nothing", "#if 0\n#define A 5\n#endif\nA", "\n\n\nA"},
+        {"#ifdef of a name defined only in a dropped block",
+         "#if 0\n#define X\n#endif\n#ifdef X\na\n#endif\n#ifndef X\nb\n#endif", "\n\n\n\n\n\n\nb\n"},
+        {"defined() of a name defined only in a dropped block",
+         "#if 0\n#define X 1\n#elif defined(X)\na\n#else\nb\n#endif", "\n\n\n\n\nb\n"},
+        {"a definition in a dropped nested block", "#if 1\n#if 0\n#define A 1\n#endif\n#endif\nA",
+         "\n\n\n\n\nA"},
+        {"a use before the definition stays", "x = N;\n#define N 4\nN", "x = N;\n\n4"},
+        {"#ifdef before the definition is false", "#ifdef X\na\n#endif\n#define X\n#ifdef X\nb\n#endif",
+         "\n\n\n\n\nb\n"},
+        {"#if on a name defined later is 0", "#if N\na\n#endif\n#define N 1\n#if N\nb\n#endif",
+         "\n\n\n\n\nb\n"},
+        {"a function-like use before the definition stays", "F(1)\n#define F(a) a+1\nF(2)", "F(1)\n\n(2+1)"},
+        {"a redefinition applies from its line on", "#define N 1\nN\n#define N 2\nN", "\n1\n\n2"},
+        {"a value takes the macros defined by the time of the use",
+         "#define PI 3\n#define H PI*2\nH\n#define PI 4\nH", "\n\n(3*2)\n\n(4*2)"},
+        {"a value names a macro defined after it", "#define H PI*2\nH\n#define PI 3\nH", "\n(PI*2)\n\n(3*2)"},
+        {"an alias follows the redefinition of its target",
+         "#define A B\n#define B(x) x*2\nA(1)\n#define B(x) x*3\nA(1)", "\n\n(1*2)\n\n(1*3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = Preprocess(c.input);
+        EXPECT_TRUE(o.ok) << o.printed;
+        EXPECT_EQ(o.text, c.expected);
+        EXPECT_EQ(Lines(o.text), Lines(c.input));
+    }
+}
+
+TEST(HLSLPreprocessor, ExpansionsThatAreNotExpressionsStayUnwrapped)
+{
+    const Case cases[] = {
+        // Statements and declarations: no parentheses, so they still declare and assign.
+        {"a declaration with an initialiser", "#define DECL float k = 0.5\nDECL;", "\nfloat k = 0.5;"},
+        {"a compound assignment and its semicolon", "#define ACC(v) acc += v;\nACC(x)", "\nacc += x;"},
+        {"a type and a name from the arguments", "#define x(a, b) a b\nx(float, k) = 1;", "\nfloat k = 1;"},
+        {"an assignment", "#define SET(a) a = 2\nSET(k);", "\nk = 2;"},
+        {"each assignment operator", "#define M(a) a -= 1, a *= 2, a /= 3\nM(k);", "\nk -= 1, k *= 2, k /= 3;"},
+        {"a block", "#define BLOCK { a = 1; }\nBLOCK", "\n{ a = 1; }"},
+        {"two statements", "#define TWO a; b\nTWO;", "\na; b;"},
+        {"qualifiers", "#define S static const float\nS k = 1;", "\nstatic const float k = 1;"},
+        {"a keyword first", "#define RET return ret\nRET;", "\nreturn ret;"},
+        {"a name of a user type first", "#define T Light l\nT;", "\nLight l;"},
+        {"a modifier word before a type", "#define R row_major float4x4 m\nR;", "\nrow_major float4x4 m;"},
+        {"a statement macro inside another", "#define D float k\n#define DD D; D\nDD;", "\n\nfloat k; float k;"},
+        // Expressions keep theirs where they are operands.
+        {"a constructor is an expression", "#define V float3(1, 0, 0) * 2\nx / V", "\nx / (float3(1, 0, 0) * 2)"},
+        {"comparisons are not assignments", "#define C a == b || a <= b || a >= b || a != b\n!C",
+         "\n!(a == b || a <= b || a >= b || a != b)"},
+        {"an assignment inside parentheses", "#define G (k = 1) + 2\nx * G", "\nx * ((k = 1) + 2)"},
+        {"the author's own group around an assignment", "#define P(a) (a = 1)\ny = P(k) + 2", "\ny = (k = 1) + 2"},
+        {"a literal keyword is an expression", "#define B true && x\n!B", "\n!(true && x)"},
+        {"a cast", "#define I (int)x + 1\n2 * I", "\n2 * ((int)x + 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = Preprocess(c.input);
+        EXPECT_TRUE(o.ok) << o.printed;
+        EXPECT_EQ(o.text, c.expected);
     }
 }
 
@@ -237,6 +303,23 @@ TEST(HLSLPreprocessor, HostileTextEndsWithAnError)
         EXPECT_NE(o.printed.find(c.message), std::string::npos) << o.printed;
         EXPECT_EQ(Lines(o.printed), 1u);
     }
+}
+
+// So many macros, named alike up to their last digits, that finding each use's macro or
+// pooling each name by comparing it with the names defined before would take minutes
+// (the test's time-out then fails it). Each use before its definition stays a name.
+TEST(HLSLPreprocessor, HundredsOfThousandsOfMacrosExpandInTextOrder)
+{
+    const int n = 200000;
+    std::string text, expected;
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "PRESET_SHADER_CONSTANT_" + std::to_string(1000000 + i);
+        text += "x += " + name + ";\n#define " + name + " " + std::to_string(i) + "\nx += " + name + ";\n";
+        expected += "x += " + name + ";\n\nx += " + std::to_string(i) + ";\n";
+    }
+    Outcome o = Preprocess(text);
+    ASSERT_TRUE(o.ok) << o.printed;
+    EXPECT_TRUE(o.text == expected); // texts this long are not worth printing
 }
 
 TEST(HLSLPreprocessor, LongWordsDoNotOverrun)
@@ -370,6 +453,11 @@ TEST(HLSLPreprocessor, AgreesWithGlslangOnMacroTexts)
         "#define D(n) n\n    float D(v) = 2;\n    r.x = v;",
         "#define half3 float3\n    half3 h = half3(1, 2, 3);\n    r.xyz = h;",
         "#define SUM(a, b) \\\n    ((a) + \\\n     (b))\n    r.x = SUM(p.x, 2);",
+        "#if 1\n#define K 0.75\n#else\n#define K 0.25\n#endif\n    r.x = K;",
+        "#if 0\n#define X\n#endif\n#ifdef X\n    r = 1;\n#else\n    r = 2;\n#endif",
+        "#define DECL float k = 0.5\n    DECL;\n    r.x = k;",
+        "#define ACC(v) r.x += v;\n    ACC(p.y)",
+        "#define x(a, b) a b\n    x(float, m) = 1;\n    r.y = m;",
     };
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "vx_glslang_oracle";
     std::filesystem::create_directories(dir);
