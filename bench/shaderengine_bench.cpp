@@ -14,6 +14,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -170,11 +171,6 @@ int main()
     // ---- blur levels ----
     engine.blur1_enabled = engine.blur2_enabled = engine.blur3_enabled = true;
     pipeline.blur1n = pipeline.blur2n = pipeline.blur3n = 0.0f;
-    const double blur = bench::secondsPerCall([&] {
-        engine.RenderBlurTextures(pipeline, frame);
-        glFinish();
-    });
-
     // One plain quad over the whole window, sampling the main texture.
     const float quad[16] = {-1, -1, 0, 1, 1, -1, 1, 1, -1, 1, 0, 0, 1, 1, 1, 0};
     GLuint vao = 0, vbo = 0;
@@ -190,7 +186,7 @@ int main()
     glVertexAttrib4f(1, 1, 1, 1, 1);
     glBindVertexArray(0);
     const glm::mat4 identity(1.0f);
-    const double plainQuad = bench::secondsPerCall([&] {
+    auto drawPlainQuad = [&] {
         glViewport(0, 0, kSize, kSize);
         glUseProgram(engine.programID_v2f_c4f_t2f);
         glUniformMatrix4fv(engine.uniform_v2f_c4f_t2f_vertex_tranformation, 1, GL_FALSE, glm::value_ptr(identity));
@@ -201,9 +197,19 @@ int main()
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         glBindVertexArray(0);
         glFinish();
-    });
-    bench::figure("three blur levels (6 passes, 512x512 main texture)", "one full-window textured quad", blur,
-                  plainQuad);
+    };
+    auto blur = [&] {
+        engine.RenderBlurTextures(pipeline, frame);
+        glFinish();
+    };
+    // Alternating rounds, so that a change in the machine's load hits both.
+    double blurSeconds = 1e300, plainQuad = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        plainQuad = std::min(plainQuad, bench::secondsPerCall(drawPlainQuad, 0.05, 3));
+        blurSeconds = std::min(blurSeconds, bench::secondsPerCall(blur, 0.05, 3));
+    }
+    bench::figure("three blur levels (6 passes, 512x512 main texture)", "one full-window textured quad",
+                  blurSeconds, plainQuad, "<= 5x");
 
     glDeleteBuffers(1, &vbo);
     glDeleteVertexArrays(1, &vao);

@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace lumora::test;
@@ -143,6 +144,40 @@ TEST_F(Recorder, FramesFromTheFrameDriverAreNamedByTheFrameCount)
     for (int k = 1; k < 4; ++k)
         EXPECT_TRUE(fs::exists(frames / ("frame_" + std::to_string(k) + ".tga"))) << k;
     EXPECT_FALSE(fs::exists(frames / "frame_0.tga"));
+}
+
+// Each recorded frame is the composited window image as the frame left it, not the
+// pass-1 image that shares the back buffer's corner before pass 2 draws over it.
+TEST_F(Recorder, RecordedFramesAreTheWindowTheFrameShowed)
+{
+    engine->toggleRecording();
+    std::vector<std::vector<uint8_t>> windows;
+    for (int i = 0; i < 4; ++i) {
+        engine->renderFrame();
+        windows.push_back(gl().readPixels());
+    }
+    engine->toggleRecording();
+    const fs::path frames = work.path() / engine->folder() / "frames";
+    for (int k = 1; k < 4; ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        int w = 0, h = 0, n = 0;
+        uint8_t* rgb = stbi_load((frames / ("frame_" + std::to_string(k) + ".tga")).c_str(), &w, &h, &n, 3);
+        ASSERT_NE(rgb, nullptr);
+        ASSERT_EQ(w, 641);
+        ASSERT_EQ(h, 360);
+        const std::vector<uint8_t>& window = windows[static_cast<size_t>(k)];
+        size_t lit = 0, differ = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* recorded = rgb + (static_cast<size_t>(h - 1 - y) * w + x) * 3; // top row first
+                const uint8_t* shown = &window[(static_cast<size_t>(y) * w + x) * 4];
+                differ += recorded[0] != shown[0] || recorded[1] != shown[1] || recorded[2] != shown[2];
+                lit += shown[0] + shown[1] + shown[2] > 30;
+            }
+        stbi_image_free(rgb);
+        EXPECT_EQ(differ, 0u);
+        EXPECT_GT(lit, 1000u) << "the frame shows something";
+    }
 }
 
 TEST_F(Recorder, RecordingsInOneSecondGetTheirOwnFolders)

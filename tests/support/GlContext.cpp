@@ -114,6 +114,18 @@ std::vector<uint8_t> GlContext::readPixels() const
     return pixels;
 }
 
+std::vector<uint8_t> readTexture(GLuint texture, int width, int height)
+{
+    std::vector<uint8_t> texels(static_cast<size_t>(width) * height * 4);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    return texels;
+}
+
 std::string GlContext::savePng(const std::string& name) const
 {
     const std::string path = testOutputDir() + "/" + name;

@@ -51,6 +51,10 @@ private:
     void* context_ = nullptr;
 };
 
+// Level 0 of a 2D texture as RGBA8, bottom row first (GL order); a texture without alpha
+// reads alpha 255.
+std::vector<uint8_t> readTexture(GLuint texture, int width, int height);
+
 // Drains glGetError and names every error found; empty when there was none.
 std::string glErrors();
 

@@ -5,6 +5,7 @@
 // Main (GL) thread only.
 #pragma once
 
+#include "Renderer/FramebufferCopy.hpp"
 #include "Renderer/Pipeline.hpp"
 #include "Renderer/PipelineContext.hpp"
 #include "Renderer/Shader.hpp"
@@ -183,4 +184,5 @@ private:
 
     PresetProgramLocations warpLocations_;
     PresetProgramLocations compLocations_;
+    FramebufferCopy blurCopy_; // each blur pass into its texture
 };

@@ -130,8 +130,7 @@ void ShaderEngine::RenderBlurTextures(const Pipeline& pipeline, const PipelineCo
 
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
-        glBindTexture(GL_TEXTURE_2D, target->texID);
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, target->width, target->height);
+        blurCopy_.copy(target->texID, target->width, target->height);
     }
 
     glBindVertexArray(0);

@@ -342,7 +342,6 @@ void TextureManager::updateMainTexture()
 {
     if (!mainTexture)
         return;
-    glBindTexture(GL_TEXTURE_2D, mainTexture->texID);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, mainTexture->width, mainTexture->height);
+    framebufferCopy_.copy(mainTexture->texID, mainTexture->width, mainTexture->height);
     glBindTexture(GL_TEXTURE_2D, 0);
 }

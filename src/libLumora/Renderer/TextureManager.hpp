@@ -4,6 +4,7 @@
 // and a sampler. Main thread only: every operation issues GL calls on the current context.
 #pragma once
 
+#include "Renderer/FramebufferCopy.hpp"
 #include "Renderer/Texture.hpp"
 
 #include <map>
@@ -83,4 +84,5 @@ private:
     // True while the constructor runs: no Shader record exists yet, so a texture
     // replaced then is deleted at once.
     bool building = true;
+    FramebufferCopy framebufferCopy_; // for updateMainTexture
 };

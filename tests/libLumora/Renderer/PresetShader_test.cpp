@@ -717,6 +717,60 @@ void PresetShaderTest::runCorpus()
     }
 }
 
+// The preset programs read the frame pass 1 drew last: a warp that halves "main" and a
+// composite that shows it, over a flat grey, halve the grey every frame in the main
+// texture and the window alike. A main texture filled a frame late, or a program bound to
+// another texture than "main", breaks the halving or shows the frame before. The same
+// after a new window size and after the textures are rebuilt, which make every texture
+// anew (new GL names) under the same preset: programs still bound to the old ones fail.
+TEST_F(PresetShaderTest, PresetProgramsReadTheFrameDrawnLast)
+{
+    Pipeline preset;
+    preset.screenDecay = 1.0f;
+    preset.warpShader.programSource = "shader_body { ret = tex2D(sampler_main, uv).xyz * 0.5; }";
+    preset.compositeShader.programSource = "shader_body { ret = tex2D(sampler_main, uv).xyz; }";
+    BeatDetect music(nullptr);
+    Renderer renderer(kSize, kSize, 32, 24, &music, presets.string(), "", "", "");
+    renderer.reset(kSize, kSize);
+    ASSERT_EQ(renderer.SetPipeline(preset), "");
+
+    const struct {
+        const char* what;
+        std::function<void()> rebuild;
+    } cases[] = {
+        {"first frames", [] {}},
+        {"after a new size", [&] { renderer.reset(kSize - 32, kSize - 48); }},
+        {"after the textures are rebuilt", [&] { renderer.ResetTextures(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.rebuild();
+        ASSERT_TRUE(renderer.shaderEngine.presetWarpShaderLoaded && renderer.shaderEngine.presetCompShaderLoaded);
+        const Texture& main = *renderer.textureManager->getMainTexture();
+        std::vector<uint8_t> grey(static_cast<size_t>(main.width) * main.height * 3, 200);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glBindTexture(GL_TEXTURE_2D, main.texID);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, main.width, main.height, GL_RGB, GL_UNSIGNED_BYTE, grey.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+
+        int expected = 200;
+        for (int frame = 0; frame < 4; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            expected /= 2;
+            renderer.RenderFrame(preset, context);
+            const Pixels drawn = readTexture(main);
+            std::vector<uint8_t> window(static_cast<size_t>(renderer.vw) * renderer.vh * 4);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, renderer.vw, renderer.vh, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+            for (size_t i = 0; i < drawn.rgba.size(); i += 4 * 37)
+                ASSERT_NEAR(drawn.rgba[i], expected, 1) << "main texel " << i / 4;
+            for (size_t i = 0; i < window.size(); i += 4 * 41)
+                ASSERT_EQ(window[i], drawn.rgba[0]) << "window pixel " << i / 4;
+            expected = drawn.rgba[0];
+        }
+    }
+}
+
 // A preset whose shader does not translate draws as one without shaders.
 TEST_F(PresetShaderTest, UntranslatableShaderRendersWithTheBuiltinPrograms)
 {

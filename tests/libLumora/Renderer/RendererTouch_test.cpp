@@ -3,6 +3,7 @@
 #include "PCM.hpp"
 #include "Renderer/BeatDetect.hpp"
 #include "Renderer/Renderer.hpp"
+#include "Renderer/TextureManager.hpp"
 
 #include "support/GlContext.hpp"
 
@@ -151,12 +152,8 @@ TEST_F(RendererTouchTest, TouchWavesAreDrawnOnceEachEveryFrame)
     pcm.addPCMfloat_2ch(silence.data(), silence.size());
     prepareFrames(0.0f, 0.0f);
     const int T = renderer->texsizeX;
-    auto pass1 = [T] {
-        std::vector<uint8_t> px(static_cast<size_t>(T) * T * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, T, T, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        return px;
-    };
+    // The pass-1 image: the main texture once pass 1 is done.
+    auto pass1 = [this, T] { return readTexture(renderer->textureManager->getMainTexture()->texID, T, T); };
     auto lit = [](const std::vector<uint8_t>& px) {
         int count = 0;
         for (size_t i = 0; i < px.size(); i += 4)

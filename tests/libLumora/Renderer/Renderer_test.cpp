@@ -52,13 +52,11 @@ protected:
         renderer->textureManager->updateMainTexture();
     }
 
-    // The pass-1 image (the lower-left texsize square of the back buffer).
+    // The pass-1 image: the main texture once pass 1 is done.
     std::vector<uint8_t> pass1Image() const
     {
-        std::vector<uint8_t> px(static_cast<size_t>(T()) * T() * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, T(), T(), GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        return px;
+        const Texture* main = renderer->textureManager->getMainTexture();
+        return readTexture(main->texID, main->width, main->height);
     }
 
     // A smooth opaque image: red grows to the right, green upwards, no blue.
@@ -205,6 +203,73 @@ TEST_F(RendererTest, WarpShiftsTheImageOnBothAxesAndWrapsOrSmearsByTextureWrap)
         }
     }
     glDeleteSamplers(1, &stray);
+}
+
+// Pass 1's result is what the composite shows and the next frame's warp reads, in the
+// frame that drew it: a border whose colour changes every frame must be in the main
+// texture and in the window in its own frame, while the warp goes on reading the frame
+// drawn last (the picture in the middle lives on). A copy taken before the items, a frame
+// late or from the wrong rectangle fails one of these. The blur levels run too: they draw
+// into the same corner of the back buffer before the warp and must not show.
+TEST_F(RendererTest, Pass1ResultIsWhatTheCompositeAndTheNextWarpReadInItsOwnFrame)
+{
+    const std::vector<uint8_t> image = noiseImage();
+    setMainImage(image);
+
+    Border border;
+    border.outer_size = 0.1f; // 12 texels along each edge of the 240-texel image
+    border.outer_a = 1.0f;
+    pipe.drawables.push_back(&border);
+    renderer->shaderEngine.blur1_enabled = renderer->shaderEngine.blur2_enabled =
+        renderer->shaderEngine.blur3_enabled = true;
+
+    const uint8_t colours[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        border.outer_r = colours[frame][0] / 255.0f;
+        border.outer_g = colours[frame][1] / 255.0f;
+        border.outer_b = colours[frame][2] / 255.0f;
+        glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+
+        renderer->RenderFrameOnlyPass1(pipe, context);
+        const std::vector<uint8_t> main = pass1Image();
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(pixelAt(main, T(), 3, 3)[c], colours[frame][c], 1) << "border, channel " << c;
+            EXPECT_NEAR(pixelAt(main, T(), T() / 2, T() / 2)[c], pixelAt(image, T(), T() / 2, T() / 2)[c], 1)
+                << "the warped picture, channel " << c;
+        }
+
+        renderer->RenderFrameOnlyPass2(pipe, context, 0, 0, 0);
+        const std::vector<uint8_t> window = gl().readPixels();
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixelAt(window, W, 2, H - 3)[c], colours[frame][c], 1) << "composite, channel " << c;
+    }
+}
+
+// Items that sample "main" in pass 1 see the previous frame, not the texture pass 1 is
+// drawing: with decay 0 the warp leaves black, and a textured shape over the middle
+// shows the picture that was there.
+TEST_F(RendererTest, TexturedShapeInPass1ShowsThePreviousFrame)
+{
+    std::vector<uint8_t> image(static_cast<size_t>(T()) * T() * 4, 255);
+    for (size_t i = 0; i < image.size(); i += 4)
+        image[i + 1] = 0; // magenta
+    setMainImage(image);
+    pipe.screenDecay = 0.0f;
+    Shape shape;
+    shape.textured = true;
+    shape.sides = 4;
+    shape.radius = 1.0f;
+    shape.x = shape.y = 0.5f;
+    shape.r = shape.g = shape.b = shape.a = 1.0f;
+    shape.r2 = shape.g2 = shape.b2 = shape.a2 = 1.0f;
+    pipe.drawables.push_back(&shape);
+    renderer->RenderFrameOnlyPass1(pipe, context);
+    const std::vector<uint8_t> main = pass1Image();
+    EXPECT_EQ(pixelAt(main, T(), T() / 2, T() / 2)[0], 255);
+    EXPECT_EQ(pixelAt(main, T(), T() / 2, T() / 2)[1], 0);
+    EXPECT_EQ(pixelAt(main, T(), 2, 2)[0], 0) << "the decayed warp around it";
 }
 
 TEST_F(RendererTest, CompositeShowsThePass1ImageUpsideDown)
