@@ -11,6 +11,7 @@
 #include "SwirlixPresetFactory/SwirlixPresetFactory.hpp"
 
 #include "support/GlContext.hpp"
+#include "support/ShippedPresets.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,12 +61,8 @@ struct PresetFile {
 std::vector<PresetFile> presetsToDraw()
 {
     std::vector<PresetFile> presets;
-    for (const auto& entry : fs::directory_iterator(fs::path(LUMORA_SOURCE_DIR) / "presets")) {
-        const std::string ext = entry.path().extension().string();
-        if (ext == ".swrl" || ext == ".lmra")
-            presets.push_back({entry.path().filename().string(), entry.path().string()});
-    }
-    std::sort(presets.begin(), presets.end(), [](const PresetFile& a, const PresetFile& b) { return a.name < b.name; });
+    for (const fs::path& file : lumora::test::textPresetFiles())
+        presets.push_back({file.filename().string(), file.string()});
     presets.push_back({"idle", "idle://" + IdlePresets::IDLE_PRESET_NAME});
     return presets;
 }
@@ -105,13 +102,7 @@ std::vector<std::string> drawPreset(const PresetFile& file, int width, int heigh
     std::vector<float> samples(2 * 735);
     std::vector<std::string> lines;
     for (int frame = 0; frame < kFrames; ++frame) {
-        // Two tones under a swelling envelope, so levels and waveforms move.
-        const float swell = 0.3f + 0.25f * std::sin(0.2f * static_cast<float>(frame));
-        for (size_t k = 0; k < samples.size() / 2; ++k) {
-            const float t = static_cast<float>(frame * 735 + static_cast<int>(k)) / 22050.0f;
-            samples[2 * k] = swell * (std::sin(6.2832f * 110.0f * t) + 0.5f * std::sin(6.2832f * 1760.0f * t));
-            samples[2 * k + 1] = swell * std::sin(6.2832f * 220.0f * t + 1.0f);
-        }
+        lumora::test::swellingChord(frame, samples);
         pcm.addPCMfloat_2ch(samples.data(), samples.size());
         music.detectFromSamples();
         context.time = static_cast<float>(frame) / 30.0f;

@@ -7,6 +7,7 @@
 #include "PresetHarness.hpp"
 
 #include "SwirlixPresetFactory/IdlePresets.hpp"
+#include "support/ShippedPresets.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -81,15 +82,7 @@ std::string fileText(const fs::path& path)
 // The text presets shipped with the program and with the benchmarks.
 std::vector<fs::path> presetFiles()
 {
-    std::vector<fs::path> files;
-    for (const char* dir : {"presets", "bench/presets"})
-        for (const auto& entry : fs::directory_iterator(fs::path(LUMORA_SOURCE_DIR) / dir)) {
-            const std::string ext = entry.path().extension().string();
-            if (ext == ".swrl" || ext == ".lmra")
-                files.push_back(entry.path());
-        }
-    std::sort(files.begin(), files.end());
-    return files;
+    return lumora::test::textPresetFiles({"presets", "bench/presets"});
 }
 
 } // namespace

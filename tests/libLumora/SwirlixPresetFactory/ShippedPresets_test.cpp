@@ -4,6 +4,7 @@
 
 #include "PCM.hpp"
 #include "Renderer/Renderer.hpp"
+#include "support/ShippedPresets.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,14 +19,7 @@ namespace {
 
 std::vector<fs::path> shippedPresets()
 {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(fs::path(LUMORA_SOURCE_DIR) / "presets")) {
-        const std::string ext = entry.path().extension().string();
-        if (ext == ".swrl" || ext == ".lmra")
-            files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
+    return lumora::test::textPresetFiles();
 }
 
 } // namespace
@@ -84,13 +78,7 @@ TEST_F(PresetTest, ShippedPresetsDrawThroughTheRenderer)
         context.progress = 0.0f;
         std::vector<float> samples(2 * 735);
         for (int frame = 0; frame < 90; ++frame) {
-            // A chord whose loudness swells, so the levels move.
-            const float swell = 0.3f + 0.25f * std::sin(0.2f * static_cast<float>(frame));
-            for (size_t k = 0; k < samples.size() / 2; ++k) {
-                const float t = static_cast<float>(frame * 735 + static_cast<int>(k)) / 22050.0f;
-                samples[2 * k] = swell * (std::sin(6.2832f * 110.0f * t) + 0.5f * std::sin(6.2832f * 1760.0f * t));
-                samples[2 * k + 1] = swell * std::sin(6.2832f * 220.0f * t + 1.0f);
-            }
+            lumora::test::swellingChord(frame, samples);
             pcm.addPCMfloat_2ch(samples.data(), samples.size());
             music.detectFromSamples();
             context.time = static_cast<float>(frame) / 30.0f;
