@@ -21,20 +21,24 @@ using lumora::test::TempDir;
 
 namespace {
 
+// What a shell command prints on standard output.
+std::string outputOf(const std::string& command)
+{
+    std::string out;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buf[256];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
+            out.append(buf, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
 // What /bin/sh makes of `word` as one argument of printf.
 std::string shellSees(const std::string& word)
 {
-    const std::string command = "printf '%s|' " + word;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return "<popen failed>";
-    std::string out;
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
-        out.append(buf, n);
-    pclose(pipe);
-    return out;
+    return outputOf("printf '%s|' " + word);
 }
 
 TEST(RecordingFiles, ShellQuotingSurvivesAShell)
@@ -111,20 +115,6 @@ TEST(RecordingFiles, ScriptRunsWithHostileNames)
 bool onPath(const char* program)
 {
     return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-// What a shell command prints on standard output.
-std::string outputOf(const std::string& command)
-{
-    std::string out;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buf[256];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
-            out.append(buf, n);
-        pclose(pipe);
-    }
-    return out;
 }
 
 TEST(RecordingFiles, ScriptEncodesFramesOfEverySizeWithARealFfmpeg)
