@@ -204,6 +204,55 @@ TEST_F(ColumnProgramTest, ScalarsWrittenPerCellReadBackClampedAndKeepTheLastCell
     EXPECT_EQ(p.builtinParams.find_builtin_param("decay")->matrix_flag, 0);
 }
 
+TEST_F(ColumnProgramTest, ValuesOutOfRangeReadBackClampedWhetherSharedOrPerCell)
+{
+    // "<target>=<value>" then "dx=<target>": dx holds what the target reads back, in the
+    // left two columns (x < 0.5) and the right two. A value without x is the same in every
+    // cell and computed once for the mesh; sqrt(-1) is NaN, which clamps to the lower bound.
+    const struct {
+        const char* target;
+        const char* value;
+        float left, right;
+    } cases[] = {
+        {"decay", "2", 1, 1},
+        {"decay", "q2+1", 1, 1}, // from a per-frame value
+        {"decay", "-0.5", 0, 0},
+        {"decay", "sqrt(-1)", 0, 0},
+        {"q1", "1e8", 1e7f, 1e7f},
+        {"q1", "-1e8", -1e7f, -1e7f},
+        {"q1", "sqrt(-1)", -1e7f, -1e7f},
+        {"t", "1e8", 1e7f, 1e7f}, // a user variable
+        {"wave_mode", "9.5", 7, 7},
+        {"wave_mode", "2.7", 2, 2},
+        {"wave_mode", "-3", 0, 0},
+        {"wave_mode", "sqrt(-1)", 0, 0},
+        {"wrap", "0.5", 1, 1},
+        {"wrap", "-2", 0, 0},
+        {"wrap", "sqrt(-1)", 0, 0},
+        // The same per cell: one branch for each half.
+        {"decay", "if(above(x,0.5),2,sqrt(-1))", 0, 1},
+        {"q1", "if(above(x,0.5),-1e8,sqrt(-1))", -1e7f, -1e7f},
+        {"wave_mode", "if(above(x,0.5),9.5,sqrt(-1))", 0, 7},
+        {"wrap", "if(above(x,0.5),sqrt(-1),0.5)", 1, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("per_frame_1=q2=0.25;\nper_pixel_1=") + c.target + "=" + c.value +
+                                 ";\nper_pixel_2=dx=" + c.target + ";\n";
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(sameBothWays(text, 2));
+        SwirlixPreset& p = read(text, 4, 3);
+        renderFrame(p, 0);
+        std::vector<float> dx, expected;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 3; ++j) {
+                dx.push_back(p.presetOutputs().dx_mesh[i][j]);
+                expected.push_back(i < 2 ? c.left : c.right);
+            }
+        EXPECT_EQ(dx, expected) << "dx by column";
+        EXPECT_EQ(value(p, c.target), c.right) << "the last cell's value";
+    }
+}
+
 TEST_F(ColumnProgramTest, RandAndPrintRunInCellOrder)
 {
     SwirlixPreset& p = read("per_pixel_1=dx=rand(1000);\nper_pixel_2=dy=print(x*10+y);\n", 4, 3);
