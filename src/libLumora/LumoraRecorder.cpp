@@ -5,6 +5,7 @@
 #include "Lumora.hpp"
 
 #include "Clock.hpp"
+#include "FileSizeLimitGuard.hpp"
 #include "FrameList.hpp"
 #include "FrameWriter.hpp"
 #include "PrintableText.hpp"
@@ -82,12 +83,14 @@ void Lumora::initWrite()
     _frameList = std::make_shared<FrameList>(_concatFile, listPath);
 
     const std::string scriptPath = _recordingDir + "encode.command";
-    std::FILE* script = std::fopen(scriptPath.c_str(), "w");
     const std::string text =
         Recording::encodeScript(Recording::workingDirectory(), _recordingDir, listName, stamp);
-    bool scriptOk = script && std::fwrite(text.data(), 1, text.size(), script) == text.size();
-    if (script)
+    bool scriptOk = false;
+    if (std::FILE* script = std::fopen(scriptPath.c_str(), "w")) {
+        const FileSizeLimitGuard limitFailsTheWrite;
+        scriptOk = std::fwrite(text.data(), 1, text.size(), script) == text.size();
         scriptOk = std::fclose(script) == 0 && scriptOk;
+    }
     struct stat st;
     if (scriptOk && ::stat(scriptPath.c_str(), &st) == 0)
         ::chmod(scriptPath.c_str(), st.st_mode | 0770);

@@ -216,7 +216,9 @@ TEST_F(Recorder, AFolderThatCannotBeMadeSwitchesRecordingOff)
 }
 
 // Files may grow only to `bytes` while the object lives (writes past it fail with EFBIG,
-// as on a full disk).
+// as on a full disk). SIGXFSZ is ignored for the test's own files under the limit (the
+// captured standard error); the recorder's writes need no such help (TgaWriter and
+// FrameList tests).
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
