@@ -106,11 +106,20 @@ void Lumora::initWrite()
     }
     if (!_frameWriter)
         _frameWriter = std::make_shared<FrameWriter>(kWriterThreads, kQueuedFrames);
-    _lastFrameTime = _frameTime = GetCurrentTime();
+    // The first frame is timed from the frame before it, which the frame driver timed;
+    // with no frame before, from now.
+    if (!timerisset(&_frameTime))
+        _frameTime = GetCurrentTime();
 }
 
 void Lumora::writeToFile()
 {
+    // A frame lasts from the frame before it to its own, recorded or not: the time it
+    // was on screen.
+    const timeval now = GetCurrentTime();
+    _lastFrameTime = timerisset(&_frameTime) ? _frameTime : now;
+    _frameTime = now;
+
     // Recording switched on by the configuration file starts here, with the first frame.
     if (!_concatFile) {
         initWrite();
@@ -124,8 +133,6 @@ void Lumora::writeToFile()
     if (w <= 0 || h <= 0)
         return;
 
-    _lastFrameTime = _frameTime;
-    _frameTime = GetCurrentTime();
     const std::string name = "frames/frame_" + std::to_string(count) + ".tga";
 
     // Read as blue, green, red, alpha, the framebuffer's own layout, which the driver
