@@ -23,8 +23,9 @@ public:
     // ---- Window and frame (LumoraSDLWindow.cpp) ----
 
     // Keeps the window and where `main` holds the context, takes the window's drawable
-    // size as width x height (kept when SDL reports none), sizes the renderer to it and,
-    // with `renderToTexture`, builds the spinning-quad display.
+    // size as width x height (kept when SDL reports none; a warning when it is smaller
+    // than the engine's configured size), sizes the renderer to it and, with
+    // `renderToTexture`, builds the spinning-quad display.
     void init(SDL_Window* window, SDL_GLContext* glContext, bool renderToTexture);
     // One displayed frame: clear, the engine's frame, the quad when on, swap.
     void renderFrame();

@@ -106,6 +106,7 @@ TEST_F(ProgramTest, WithoutAudioRunsOnGeneratedAudio)
     EXPECT_NE(output.find("WIDTH = 320\n"), std::string::npos) << output;
     EXPECT_NE(output.find("fps: 30\n"), std::string::npos) << output;
     EXPECT_NE(errors.find("simulated audio"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("not the configured"), std::string::npos) << "the window has the configured size";
 }
 
 TEST_F(ProgramTest, DeviceThatFailsToOpenFallsBackToGeneratedAudio)
@@ -124,6 +125,7 @@ TEST_F(ProgramTest, WithoutConfigurationUsesBuiltInSettings)
     EXPECT_NE(errors.find("Config file not found, using built-in settings"), std::string::npos) << errors;
     EXPECT_NE(output.find("WIDTH = 640\n"), std::string::npos) << output;
     EXPECT_NE(output.find("fps: 60\n"), std::string::npos) << output;
+    EXPECT_EQ(errors.find("not the configured"), std::string::npos) << errors;
 }
 
 TEST_F(ProgramTest, VideoThatCannotStartEndsWithAMessage)
@@ -237,6 +239,11 @@ TEST_F(ProgramTest, AConfiguredSizeBeyondTheScreenRecordsAtTheWindowsSize)
 
     writeConfig("Want to Write = 1\n", 2000, 1200);
     expectNormalQuit(runFor(environment("no-such-driver"), 3s));
+    const std::string used = std::to_string(usable.w) + "x" + std::to_string(usable.h);
+    const std::string said = "The window is " + used + ", not the configured 2000x1200: drawing at " + used + "\n";
+    const size_t at = errors.find(said);
+    EXPECT_NE(at, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("not the configured", at + said.size()), std::string::npos) << "said once:\n" << errors;
     const fs::path rec = onlyRecording(dir.path());
     ASSERT_FALSE(rec.empty());
     const std::vector<fs::path> frames = framesInOrder(rec);
