@@ -43,7 +43,8 @@ public:
     void setHelpText(const std::string& helpText);
     // The playlist name of the preset shown, "" while none is (the idle preset).
     std::string getActivePresetName();
-    // Names the shown preset in the window title.
+    // Names the shown preset in the log and the window title, control bytes written as
+    // \xNN (printableText).
     void presetSwitchedEvent(bool hardCut, size_t index) const override;
 
     // ---- Input (LumoraSDLEvents.cpp) ----

@@ -213,8 +213,8 @@ std::string LumoraSDL::getActivePresetName()
 
 void LumoraSDL::presetSwitchedEvent(bool /*hardCut*/, size_t index) const
 {
-    const std::string name = getPresetName(index);
-    SDL_Log("Displaying preset: %s\n", printableText(name).c_str());
+    const std::string name = printableText(getPresetName(index)); // the title too: no raw control bytes
+    SDL_Log("Displaying preset: %s\n", name.c_str());
     const std::string title = "Lumora \xE2\x9E\xAB " + name; // U+27AB
     SDL_SetWindowTitle(window, title.c_str());
 }
