@@ -1,6 +1,7 @@
 // SIGXFSZ held back from the recorder's file writes.
 #include "FileSizeLimitGuard.hpp"
 
+#include <cerrno>
 #include <ctime>
 #include <pthread.h>
 
@@ -31,6 +32,7 @@ FileSizeLimitGuard::FileSizeLimitGuard()
 
 FileSizeLimitGuard::~FileSizeLimitGuard()
 {
+    const int error = errno; // the failed write's, for the writer's caller
     // The kernel sends SIGXFSZ to the writing thread, where it waits while blocked;
     // taken here, it is never delivered.
     if (!wasPending_ && fileSizeSignalPending()) {
@@ -39,4 +41,5 @@ FileSizeLimitGuard::~FileSizeLimitGuard()
         sigtimedwait(&set, nullptr, &noWait);
     }
     pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
+    errno = error;
 }

@@ -12,8 +12,8 @@ public:
     // Blocks SIGXFSZ for the calling thread.
     FileSizeLimitGuard();
     // Discards the SIGXFSZ that this thread's writes raised meanwhile (one already
-    // pending at construction is left for the host), then restores the thread's mask.
-    // Runs on the constructing thread.
+    // pending at construction is left for the host), then restores the thread's mask;
+    // errno is kept. Runs on the constructing thread.
     ~FileSizeLimitGuard();
 
     FileSizeLimitGuard(const FileSizeLimitGuard&) = delete;
