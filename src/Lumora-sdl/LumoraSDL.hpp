@@ -23,8 +23,9 @@ public:
     // ---- Window and frame (LumoraSDLWindow.cpp) ----
 
     // Keeps the window and where `main` holds the context, takes the window's drawable
-    // size as width x height (kept when SDL reports none), sizes the renderer to it and,
-    // with `renderToTexture`, builds the spinning-quad display.
+    // size as width x height (kept when SDL reports none; a warning when it is smaller
+    // than the engine's configured size), sizes the renderer to it and, with
+    // `renderToTexture`, builds the spinning-quad display.
     void init(SDL_Window* window, SDL_GLContext* glContext, bool renderToTexture);
     // One displayed frame: clear, the engine's frame, the quad when on, swap.
     void renderFrame();
@@ -42,7 +43,8 @@ public:
     void setHelpText(const std::string& helpText);
     // The playlist name of the preset shown, "" while none is (the idle preset).
     std::string getActivePresetName();
-    // Names the shown preset in the window title.
+    // Names the shown preset in the log and the window title, control bytes written as
+    // \xNN (printableText).
     void presetSwitchedEvent(bool hardCut, size_t index) const override;
 
     // ---- Input (LumoraSDLEvents.cpp) ----

@@ -57,6 +57,10 @@ void LumoraSDL::init(SDL_Window* w, SDL_GLContext* context, bool toTexture)
     int drawW = 0, drawH = 0;
     SDL_GL_GetDrawableSize(window, &drawW, &drawH);
     if (drawW > 0 && drawH > 0) {
+        const int wantW = settings().windowWidth, wantH = settings().windowHeight;
+        if (drawW < wantW || drawH < wantH)
+            SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The window is %dx%d, not the configured %dx%d: drawing at %dx%d",
+                        drawW, drawH, wantW, wantH, drawW, drawH);
         width = drawW;
         height = drawH;
     }
@@ -209,8 +213,8 @@ std::string LumoraSDL::getActivePresetName()
 
 void LumoraSDL::presetSwitchedEvent(bool /*hardCut*/, size_t index) const
 {
-    const std::string name = getPresetName(index);
-    SDL_Log("Displaying preset: %s\n", printableText(name).c_str());
+    const std::string name = printableText(getPresetName(index)); // the title too: no raw control bytes
+    SDL_Log("Displaying preset: %s\n", name.c_str());
     const std::string title = "Lumora \xE2\x9E\xAB " + name; // U+27AB
     SDL_SetWindowTitle(window, title.c_str());
 }

@@ -14,6 +14,7 @@
 #include <SDL.h>
 #include <GL/gl.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -103,6 +104,10 @@ LumoraSDL* configuredApp(const std::string& configPath, int drawW, int drawH)
 
 int main(int /*argc*/, char** /*argv*/)
 {
+    // Under a file-size limit (ulimit -f) a write past it raises SIGXFSZ, which ends the
+    // program mid-write. Ignored, the write fails with EFBIG instead: the recorder stops
+    // with a message and a whole frame list, as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     if (SDL_Init(SDL_INIT_VIDEO) != 0)

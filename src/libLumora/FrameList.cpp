@@ -1,6 +1,7 @@
 // The recorder's frame list, written behind the image writers.
 #include "FrameList.hpp"
 
+#include "FileSizeLimitGuard.hpp"
 #include "RecordingFiles.hpp"
 
 #include <cerrno>
@@ -59,6 +60,7 @@ bool FrameList::settle(Failure& failure)
 
 bool FrameList::append(const std::string& entry)
 {
+    const FileSizeLimitGuard limitFailsTheWrite;
     if (std::fwrite(entry.data(), 1, entry.size(), file_) == entry.size() && std::fflush(file_) == 0) {
         size_ += static_cast<long>(entry.size());
         return true;

@@ -48,7 +48,8 @@ public:
     // Writes the entries of the frames at the front whose images are finished, in frame
     // order. A frame whose image failed gives its duration to the next frame written. A
     // failed write of the list cuts it back to its last whole entry, and nothing more
-    // is written to it. False only once, at the first failure, which `failure` then
+    // is written to it (a write past the file-size limit fails so too, without SIGXFSZ:
+    // FileSizeLimitGuard). False only once, at the first failure, which `failure` then
     // describes. Rendering thread.
     bool settle(Failure& failure);
 

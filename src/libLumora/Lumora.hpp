@@ -326,8 +326,8 @@ protected:
     double fpsStart = 0;  // time keeper milliseconds where the 100-frame interval began
     std::string _recordingDir; // recording folder, ending in "/"
     FILE* _concatFile = nullptr; // the recording's open frame list
-    timeval _lastFrameTime = {};
-    timeval _frameTime = {};
+    timeval _lastFrameTime = {}; // wall clock at the frame before the latest recorded one
+    timeval _frameTime = {};     // wall clock at the latest frame, recorded or not; 0 before any
     std::shared_ptr<FrameWriter> _frameWriter; // the recorder's writer threads, made by initWrite
     std::shared_ptr<FrameList> _frameList;     // entries of _concatFile, written as images complete
     PlaylistCursor* m_presetPos = nullptr;

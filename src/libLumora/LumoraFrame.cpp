@@ -3,6 +3,7 @@
 // a soft transition runs), the merge, both render passes, recording and the fps.
 #include "Lumora.hpp"
 
+#include "Clock.hpp"
 #include "PipelineMerger.hpp"
 #include "Preset.hpp"
 #include "PresetLoader.hpp"
@@ -128,9 +129,13 @@ void Lumora::renderFrame()
         renderer->RenderFrameOnlyPass2(activePipeline(), *_pipelineContext, 0, 0, 0);
     }
 
-    // The first frame after construction or a reset is never recorded.
+    // The first frame after construction or a reset is never recorded. A frame not
+    // recorded is still timed: a recording that starts next times its first frame
+    // from this one.
     if (_settings.wantToWrite && count != 0)
         writeToFile();
+    else
+        _frameTime = GetCurrentTime();
 
     renderFrameEndOnSeparatePasses(merged);
 }

@@ -5,6 +5,7 @@
 #include "Lumora.hpp"
 
 #include "Clock.hpp"
+#include "FileSizeLimitGuard.hpp"
 #include "FrameList.hpp"
 #include "FrameWriter.hpp"
 #include "PrintableText.hpp"
@@ -82,12 +83,14 @@ void Lumora::initWrite()
     _frameList = std::make_shared<FrameList>(_concatFile, listPath);
 
     const std::string scriptPath = _recordingDir + "encode.command";
-    std::FILE* script = std::fopen(scriptPath.c_str(), "w");
     const std::string text =
         Recording::encodeScript(Recording::workingDirectory(), _recordingDir, listName, stamp);
-    bool scriptOk = script && std::fwrite(text.data(), 1, text.size(), script) == text.size();
-    if (script)
+    bool scriptOk = false;
+    if (std::FILE* script = std::fopen(scriptPath.c_str(), "w")) {
+        const FileSizeLimitGuard limitFailsTheWrite;
+        scriptOk = std::fwrite(text.data(), 1, text.size(), script) == text.size();
         scriptOk = std::fclose(script) == 0 && scriptOk;
+    }
     struct stat st;
     if (scriptOk && ::stat(scriptPath.c_str(), &st) == 0)
         ::chmod(scriptPath.c_str(), st.st_mode | 0770);
@@ -103,11 +106,20 @@ void Lumora::initWrite()
     }
     if (!_frameWriter)
         _frameWriter = std::make_shared<FrameWriter>(kWriterThreads, kQueuedFrames);
-    _lastFrameTime = _frameTime = GetCurrentTime();
+    // The first frame is timed from the frame before it, which the frame driver timed;
+    // with no frame before, from now.
+    if (!timerisset(&_frameTime))
+        _frameTime = GetCurrentTime();
 }
 
 void Lumora::writeToFile()
 {
+    // A frame lasts from the frame before it to its own, recorded or not: the time it
+    // was on screen.
+    const timeval now = GetCurrentTime();
+    _lastFrameTime = timerisset(&_frameTime) ? _frameTime : now;
+    _frameTime = now;
+
     // Recording switched on by the configuration file starts here, with the first frame.
     if (!_concatFile) {
         initWrite();
@@ -121,8 +133,6 @@ void Lumora::writeToFile()
     if (w <= 0 || h <= 0)
         return;
 
-    _lastFrameTime = _frameTime;
-    _frameTime = GetCurrentTime();
     const std::string name = "frames/frame_" + std::to_string(count) + ".tga";
 
     // Read as blue, green, red, alpha, the framebuffer's own layout, which the driver

@@ -1,6 +1,7 @@
 // TGA writing for the frame recorder.
 #include "TgaWriter.hpp"
 
+#include "FileSizeLimitGuard.hpp"
 #include "PixelPacking.hpp"
 
 #include <algorithm>
@@ -51,6 +52,7 @@ std::array<uint8_t, kHeaderSize> header(uint16_t width, uint16_t height)
 
 bool write(const std::string& path, uint16_t width, uint16_t height, const uint8_t* bgra)
 {
+    const FileSizeLimitGuard limitFailsTheWrite;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;

@@ -19,7 +19,8 @@ std::array<uint8_t, kHeaderSize> header(uint16_t width, uint16_t height);
 // pixel blue, green, red, alpha; the file gets the triples, packed a slice at a time
 // into a buffer that is written out while still in the cache.
 // False when the file cannot be opened or a write fails; a partly written file is
-// removed, so a frame is either whole or absent.
+// removed, so a frame is either whole or absent. A write past the file-size limit fails
+// with EFBIG, without SIGXFSZ (FileSizeLimitGuard).
 bool write(const std::string& path, uint16_t width, uint16_t height, const uint8_t* bgra);
 
 } // namespace Tga

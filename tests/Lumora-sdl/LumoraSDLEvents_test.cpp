@@ -339,7 +339,7 @@ TEST_F(FrontEndEvents, RenderToTextureShowsTheQuadInTheMiddle)
     EXPECT_EQ(lit(620, 340, 640, 360), 0);
 }
 
-TEST_F(FrontEndEvents, ThePresetNameIsLoggedWithoutControlBytes)
+TEST_F(FrontEndEvents, ThePresetNameIsLoggedAndTitledWithoutControlBytes)
 {
     app->addPresetURL(folder.addPreset("named"), "bell\a\x1b" "c", {3, 3});
     testing::internal::CaptureStderr();
@@ -348,6 +348,10 @@ TEST_F(FrontEndEvents, ThePresetNameIsLoggedWithoutControlBytes)
     EXPECT_EQ(app->attempts, (std::vector<int>{3}));
     EXPECT_NE(err.find("Displaying preset: bell\\x07\\x1bc\n"), std::string::npos) << err;
     EXPECT_EQ(err.find_first_of("\a\x1b"), std::string::npos);
+    // The title reads as the log does; a name without control bytes stays as it is.
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Lumora \xE2\x9E\xAB bell\\x07\\x1bc");
+    app->selectPreset(1);
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Lumora \xE2\x9E\xAB preset 1");
 }
 
 } // namespace

@@ -106,6 +106,7 @@ TEST_F(ProgramTest, WithoutAudioRunsOnGeneratedAudio)
     EXPECT_NE(output.find("WIDTH = 320\n"), std::string::npos) << output;
     EXPECT_NE(output.find("fps: 30\n"), std::string::npos) << output;
     EXPECT_NE(errors.find("simulated audio"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("not the configured"), std::string::npos) << "the window has the configured size";
 }
 
 TEST_F(ProgramTest, DeviceThatFailsToOpenFallsBackToGeneratedAudio)
@@ -124,6 +125,7 @@ TEST_F(ProgramTest, WithoutConfigurationUsesBuiltInSettings)
     EXPECT_NE(errors.find("Config file not found, using built-in settings"), std::string::npos) << errors;
     EXPECT_NE(output.find("WIDTH = 640\n"), std::string::npos) << output;
     EXPECT_NE(output.find("fps: 60\n"), std::string::npos) << output;
+    EXPECT_EQ(errors.find("not the configured"), std::string::npos) << errors;
 }
 
 TEST_F(ProgramTest, VideoThatCannotStartEndsWithAMessage)
@@ -237,6 +239,11 @@ TEST_F(ProgramTest, AConfiguredSizeBeyondTheScreenRecordsAtTheWindowsSize)
 
     writeConfig("Want to Write = 1\n", 2000, 1200);
     expectNormalQuit(runFor(environment("no-such-driver"), 3s));
+    const std::string used = std::to_string(usable.w) + "x" + std::to_string(usable.h);
+    const std::string said = "The window is " + used + ", not the configured 2000x1200: drawing at " + used + "\n";
+    const size_t at = errors.find(said);
+    EXPECT_NE(at, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("not the configured", at + said.size()), std::string::npos) << "said once:\n" << errors;
     const fs::path rec = onlyRecording(dir.path());
     ASSERT_FALSE(rec.empty());
     const std::vector<fs::path> frames = framesInOrder(rec);
@@ -245,6 +252,69 @@ TEST_F(ProgramTest, AConfiguredSizeBeyondTheScreenRecordsAtTheWindowsSize)
     EXPECT_EQ(first.w, usable.w);
     EXPECT_EQ(first.h, usable.h);
     EXPECT_GT(litValues(first.rgb), long(first.rgb.size()) / 100) << "the first frame is (nearly) black";
+}
+
+// Under a file-size limit (a shell's ulimit -f), with SIGXFSZ at its default action: the
+// write past the limit fails as on a full disk, the recording stops with one message, its
+// list stays whole and encodes, and the program goes on.
+TEST_F(ProgramTest, AFileSizeLimitStopsTheRecordingAndTheProgramGoesOn)
+{
+    // 32 x 32 frames (3090 bytes) fit below the limit; the frame list (43 bytes a frame)
+    // and the program's output grow past it within seconds.
+    const unsigned long long limit = 8192;
+    writeConfig("Want to Write = 1\nFPS = 60\n", 32, 32);
+    out = std::make_unique<TempDir>("sdl-out");
+    ChildProcess program({LUMORA_SDL_PROGRAM}, dir.path().string(), environment("no-such-driver"),
+                         out->path().string(), limit);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (program.running() && program.errors().find("recording stopped") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(1s); // frames go on after the recording stopped
+    ASSERT_TRUE(program.running()) << "ended under the limit:\n" << program.errors();
+    const auto status = program.stop(SIGTERM, 60s);
+    ASSERT_TRUE(status.has_value()) << "did not stop on SIGTERM";
+    errors = program.errors();
+    expectNormalQuit(*status);
+
+    size_t messages = 0;
+    for (size_t at = errors.find("recording stopped"); at != std::string::npos;
+         at = errors.find("recording stopped", at + 1))
+        ++messages;
+    EXPECT_EQ(messages, 1u) << errors;
+    EXPECT_NE(errors.find("[Lumora] recording stopped: cannot write the frame list "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("concat.txt: File too large\n"), std::string::npos) << errors;
+
+    // Whole entries in frame order, each naming a whole image.
+    const fs::path rec = onlyRecording(dir.path());
+    ASSERT_FALSE(rec.empty());
+    const std::string list = readFile((rec / "concat.txt").string());
+    EXPECT_LE(list.size(), limit);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.back(), '\n');
+    std::istringstream lines(list);
+    std::string file, duration;
+    int listed = 0, previous = -1;
+    while (std::getline(lines, file)) {
+        ASSERT_TRUE(std::getline(lines, duration)) << "the list ends inside an entry";
+        ASSERT_EQ(file.rfind("file frames/frame_", 0), 0u) << file;
+        ASSERT_TRUE(std::regex_match(duration, std::regex("duration [0-9]+\\.[0-9]{5}"))) << duration;
+        EXPECT_EQ(fs::file_size(rec / file.substr(5)), 18u + 32u * 32u * 3u) << file;
+        const int frame = std::stoi(file.substr(18));
+        if (previous >= 0) {
+            EXPECT_EQ(frame, previous + 1);
+        }
+        previous = frame;
+        ++listed;
+    }
+    EXPECT_GT(listed, 100);
+
+    if (std::system("command -v ffmpeg > /dev/null 2>&1") != 0)
+        return; // the list checks above are what matters; encoding needs the real encoder
+    const std::string log = (out->path() / "ffmpeg.log").string();
+    const std::string encode = "sh '" + (rec / "encode.command").string() + "' > '" + log + "' 2>&1";
+    EXPECT_EQ(std::system(encode.c_str()), 0) << readFile(log);
+    EXPECT_TRUE(fs::exists(rec / (rec.filename().string().substr(10) + ".mp4"))) << readFile(log);
 }
 
 TEST_F(ProgramTest, RecordingFromTheConfigurationWritesDecodableFrames)

@@ -106,30 +106,41 @@ TEST_F(FrameListTest, AFailedImageIsReportedOnceAndGivesItsDurationToTheNextWrit
 TEST_F(FrameListTest, AListThatCannotGrowEndsOnItsLastWholeEntry)
 {
     // Each entry is 41 bytes: two fit below the limit, the third reaches it part way.
+    // SIGXFSZ, whatever the host does with it, does not end the process.
     const long limit = 100;
     ASSERT_EQ(entries({{1, 0.02}}).size(), 41u);
-    EXPECT_EXIT(
-        {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit small{};
-            small.rlim_cur = small.rlim_max = static_cast<rlim_t>(limit);
-            if (setrlimit(RLIMIT_FSIZE, &small) != 0)
-                std::_Exit(3);
-            FrameList list(file, path);
-            FrameList::Failure failure;
-            bool reported = false;
-            for (int i = 1; i <= 5; ++i) {
-                list.add(name(i), 0.02)->finished(true, 0);
-                if (!list.settle(failure)) {
-                    if (reported || !failure.ofList || failure.error != EFBIG)
-                        std::_Exit(4);
-                    reported = true;
+    const struct { const char* name; void (*disposition)(int); } hosts[] = {
+        {"SIGXFSZ ignored", SIG_IGN},
+        {"SIGXFSZ at its default action", SIG_DFL},
+    };
+    for (const auto& host : hosts) {
+        SCOPED_TRACE(host.name);
+        std::fclose(file);
+        file = std::fopen(path.c_str(), "w"); // empty, as each list starts
+        ASSERT_NE(file, nullptr);
+        EXPECT_EXIT(
+            {
+                std::signal(SIGXFSZ, host.disposition);
+                rlimit small{};
+                small.rlim_cur = small.rlim_max = static_cast<rlim_t>(limit);
+                if (setrlimit(RLIMIT_FSIZE, &small) != 0)
+                    std::_Exit(3);
+                FrameList list(file, path);
+                FrameList::Failure failure;
+                bool reported = false;
+                for (int i = 1; i <= 5; ++i) {
+                    list.add(name(i), 0.02)->finished(true, 0);
+                    if (!list.settle(failure)) {
+                        if (reported || !failure.ofList || failure.error != EFBIG)
+                            std::_Exit(4);
+                        reported = true;
+                    }
                 }
-            }
-            std::_Exit(reported ? 0 : 5);
-        },
-        testing::ExitedWithCode(0), "");
-    EXPECT_EQ(readFile(path), entries({{1, 0.02}, {2, 0.02}}));
+                std::_Exit(reported ? 0 : 5);
+            },
+            testing::ExitedWithCode(0), "");
+        EXPECT_EQ(readFile(path), entries({{1, 0.02}, {2, 0.02}}));
+    }
 }
 
 TEST(FrameListThread, WritersFinishingOutOfOrderStillListInFrameOrder)

@@ -203,6 +203,44 @@ TEST_F(Recorder, SwitchedOnByTheSettingsStartsWithTheFirstFrame)
     EXPECT_TRUE(fs::exists(work.path() / engine->folder() / "frames" / "frame_1.tga"));
 }
 
+// The first frame of a recording is listed with its time on screen, as every later one:
+// from the frame before it to its own, whether the settings switched recording on before
+// the first frame or the key did between two frames.
+TEST_F(Recorder, TheFirstFrameListedLastsAsLongAsItWasShown)
+{
+    lumora::test::FakeClock clock;
+    struct Case {
+        const char* name;
+        bool fromSettings;
+        int keyAtMs; // when the key switches recording on, in the 25 ms before a frame
+    } cases[] = {{"settings", true, 0}, {"key", false, 10}, {"key just before a frame", false, 24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine = std::make_unique<RecorderEngine>(testSettings(), Lumora::FLAG_DISABLE_PLAYLIST_LOAD);
+        engine->Lumora_resetGL(64, 36);
+        engine->settings().wantToWrite = c.fromSettings;
+        for (int i = 0; i < 6; ++i) {
+            if (i == 3 && !c.fromSettings) {
+                clock.advanceMs(c.keyAtMs);
+                engine->toggleRecording();
+                clock.advanceMs(25 - c.keyAtMs);
+            } else {
+                clock.advanceMs(25);
+            }
+            engine->renderFrame();
+        }
+        engine->toggleRecording();
+        ASSERT_FALSE(engine->settings().wantToWrite);
+
+        std::istringstream list(lumora::test::readFile((work.path() / engine->folder() / "concat.txt").string()));
+        std::vector<std::string> durations;
+        for (std::string file, duration; std::getline(list, file) && std::getline(list, duration);)
+            durations.push_back(duration);
+        // The settings record frames 1 to 5 (never frame 0), the key frames 3 to 5.
+        EXPECT_EQ(durations, std::vector<std::string>(c.fromSettings ? 5 : 3, "duration 0.02500"));
+    }
+}
+
 TEST_F(Recorder, AFolderThatCannotBeMadeSwitchesRecordingOff)
 {
     std::ofstream(work.path() / "recordings") << "a file where the folder should be";
@@ -216,7 +254,9 @@ TEST_F(Recorder, AFolderThatCannotBeMadeSwitchesRecordingOff)
 }
 
 // Files may grow only to `bytes` while the object lives (writes past it fail with EFBIG,
-// as on a full disk).
+// as on a full disk). SIGXFSZ is ignored for the test's own files under the limit (the
+// captured standard error); the recorder's writes need no such help (TgaWriter and
+// FrameList tests).
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)

@@ -7,9 +7,13 @@
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -88,6 +92,36 @@ TEST(TgaWriter, FullDiskRemovesThePartialFile)
         GTEST_SKIP() << "no /dev/full";
     std::vector<uint8_t> px(64 * 64 * 4, 9);
     EXPECT_FALSE(Tga::write("/dev/full", 64, 64, px.data()));
+}
+
+// Past a file-size limit (ulimit -f) the write fails as on a full disk, leaving no file,
+// and SIGXFSZ does not end the process, whatever the host does with that signal.
+TEST(TgaWriter, AFileSizeLimitFailsTheWriteWithoutEndingTheProcess)
+{
+    TempDir dir("tga-limit");
+    const std::string path = (dir.path() / "f.tga").string();
+    const std::vector<uint8_t> px(64 * 64 * 4, 9); // 12306 bytes as a file
+    const struct { const char* name; void (*disposition)(int); } hosts[] = {
+        {"SIGXFSZ at its default action", SIG_DFL},
+        {"SIGXFSZ ignored", SIG_IGN},
+    };
+    for (const auto& host : hosts) {
+        SCOPED_TRACE(host.name);
+        EXPECT_EXIT(
+            {
+                std::signal(SIGXFSZ, host.disposition);
+                rlimit small{};
+                small.rlim_cur = small.rlim_max = 4096;
+                if (setrlimit(RLIMIT_FSIZE, &small) != 0)
+                    std::_Exit(3);
+                const bool written = Tga::write(path, 64, 64, px.data());
+                const int error = errno;
+                if (written || error != EFBIG)
+                    std::_Exit(4);
+                std::_Exit(fs::exists(path) ? 5 : 0);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -17,7 +18,8 @@ extern char** environ;
 namespace lumora::test {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& workDir,
-                           const Environment& environment, const std::string& outputDir)
+                           const Environment& environment, const std::string& outputDir,
+                           std::optional<unsigned long long> fileSizeLimit)
     : outputDir_(outputDir)
 {
     // Everything the child needs is built before fork: only async-signal-safe calls follow.
@@ -61,6 +63,21 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
         dup2(o, 1);
         dup2(e, 2);
         dup2(in, 0);
+        if (fileSizeLimit) {
+            // An ignored or blocked signal stays so across exec: reset it, so that the
+            // child meets the limit as a program started from a shell does.
+            struct sigaction deflt {};
+            deflt.sa_handler = SIG_DFL;
+            sigemptyset(&deflt.sa_mask);
+            sigset_t xfsz;
+            sigemptyset(&xfsz);
+            sigaddset(&xfsz, SIGXFSZ);
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(*fileSizeLimit);
+            if (sigaction(SIGXFSZ, &deflt, nullptr) != 0 || sigprocmask(SIG_UNBLOCK, &xfsz, nullptr) != 0 ||
+                setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(127);
+        }
         execve(args[0], args.data(), envp.data());
         _exit(127);
     }

@@ -17,10 +17,13 @@ public:
     using Environment = std::map<std::string, std::optional<std::string>>;
 
     // Starts argv[0] (a path) with `argv` in `workDir`, standard output into
-    // outputDir/stdout.txt and standard error into outputDir/stderr.txt. A start that
-    // fails fails the test and leaves the object not running.
+    // outputDir/stdout.txt and standard error into outputDir/stderr.txt. With
+    // `fileSizeLimit`, the child runs as under a shell's `ulimit -f`: no file of it may
+    // grow past that many bytes (its output files neither), and SIGXFSZ has its default
+    // action, whatever this process does with it. A start that fails fails the test and
+    // leaves the object not running.
     ChildProcess(const std::vector<std::string>& argv, const std::string& workDir, const Environment& environment,
-                 const std::string& outputDir);
+                 const std::string& outputDir, std::optional<unsigned long long> fileSizeLimit = std::nullopt);
     // Kills a child still running (SIGKILL) and reaps it.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
