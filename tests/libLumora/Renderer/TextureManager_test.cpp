@@ -4,6 +4,7 @@
 #include "Renderer/TextureManager.hpp"
 #include "support/GlContext.hpp"
 #include "support/OpenWatch.hpp"
+#include "support/OrdinaryUser.hpp"
 #include "support/TempDir.hpp"
 #include "support/WatchedChild.hpp"
 
@@ -462,8 +463,10 @@ TEST_F(TextureManagerTest, TryLoadingTextureStaysInsideThePresetFolder)
 
 // A shader's sampler_fifo where fifo.png in the preset folder is a FIFO, and sampler_zero
 // where zero.jpg links to /dev/zero: neither blocks nor reads without end. Each lookup
-// says which file was refused and why, then ends as for a missing texture. In a child
-// under a time limit and a memory cap, so a working trap fails the test.
+// says which file was refused and why, then ends as for a missing texture; so does
+// sampler_secret, whose secret.png exists but may not be read. In a child under a time
+// limit and a memory cap, so a working trap fails the test, and as an ordinary user, so
+// that the file's mode counts also when the tests run as root.
 TEST(TextureManagerTraps, TryLoadingTextureRefusesWhatIsNoRegularFile)
 {
     TempDir root;
@@ -471,13 +474,17 @@ TEST(TextureManagerTraps, TryLoadingTextureRefusesWhatIsNoRegularFile)
     fs::create_directories(presets);
     ASSERT_EQ(mkfifo((presets / "fifo.png").c_str(), 0644), 0);
     fs::create_symlink("/dev/zero", presets / "zero.jpg");
+    root.add("rgb_13x7.png", "presets/secret.png");
+    fs::permissions(presets / "secret.png", fs::perms::none);
     const lumora::test::ChildRun run = lumora::test::runWatched(
         [&] {
             lumora::test::GlContext gl(lumora::test::GlProfile::Core33, 64, 64);
+            if (!lumora::test::becomeOrdinaryUser())
+                return 3;
             TextureManager manager(presets.string(), 64, 64);
             std::cerr << "scanned\n"; // what the scan of the folders says is not part of this
             bool missing = true;
-            for (const char* name : {"fifo", "zero", "absent"})
+            for (const char* name : {"fifo", "zero", "secret", "absent"})
                 missing = manager.tryLoadingTexture(name) == TextureSamplerDesc(nullptr, nullptr) &&
                           manager.getTextures().count(name) == 0 && missing;
             return missing ? 0 : 1;
@@ -492,6 +499,8 @@ TEST(TextureManagerTraps, TryLoadingTextureRefusesWhatIsNoRegularFile)
                           "Failed to locate texture fifo\n"
                           "Cannot load image \"" + (presets / "zero.jpg").string() + "\": not a regular file\n"
                           "Failed to locate texture zero\n"
+                          "Cannot load image \"" + (presets / "secret.png").string() + "\": Permission denied\n"
+                          "Failed to locate texture secret\n"
                           "Failed to locate texture absent\n");
 }
 
