@@ -2,6 +2,7 @@
 // sampler reuse, random picks and the lifetime of textures Shader records point to.
 #include "Renderer/Shader.hpp"
 #include "Renderer/TextureManager.hpp"
+#include "ScanReports.hpp"
 #include "support/GlContext.hpp"
 #include "support/OpenWatch.hpp"
 #include "support/OrdinaryUser.hpp"
@@ -9,6 +10,7 @@
 #include "support/WatchedChild.hpp"
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sys/stat.h>
 #include <set>
@@ -423,6 +425,26 @@ TEST_F(TextureManagerTest, NoDataFolderMeansOnlyThePresetFolderIsScanned)
     TextureManager manager(presets.path().string(), 64, 64, "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(manager.getTextures().count("clouds"), 1u);
+}
+
+// A renderer makes a new manager at every size change, over the same folders: what their
+// scans cannot take is said by the first and not again while it lasts.
+TEST_F(TextureManagerTest, ManagersSharingReportsSayAScanProblemOnce)
+{
+    TempDir presets;
+    presets.add("rgb_13x7.png", "clouds.png");
+    const fs::path huge = presets.path() / "huge.png";
+    std::ofstream(huge.string()).close();
+    fs::resize_file(huge, (std::uintmax_t(64) << 20) + 1); // sparse: no disk used
+    const auto reports = std::make_shared<ScanReports>();
+    testing::internal::CaptureStderr();
+    for (int size : {64, 128, 64}) {
+        TextureManager manager(presets.path().string(), size, size, "", reports);
+        EXPECT_EQ(manager.getTextures().count("clouds"), 1u);
+        EXPECT_EQ(manager.getTextures().count("huge"), 0u);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Cannot load image \"" + huge.string() + "\": larger than 64 MiB\n");
 }
 
 TEST_F(TextureManagerTest, TryLoadingTextureStaysInsideThePresetFolder)
