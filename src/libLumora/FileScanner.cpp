@@ -3,6 +3,7 @@
 
 #include "Common.hpp"
 #include "PrintableText.hpp"
+#include "ScanReports.hpp"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -13,10 +14,12 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <sstream>
 #include <unordered_set>
 
-FileScanner::FileScanner(const std::vector<std::string>& rootDirs, const std::vector<std::string>& extensions)
-    : _rootDirs(rootDirs), _extensions(extensions)
+FileScanner::FileScanner(const std::vector<std::string>& rootDirs, const std::vector<std::string>& extensions,
+                         std::shared_ptr<ScanReports> reports)
+    : _rootDirs(rootDirs), _extensions(extensions), _reports(std::move(reports))
 {
 }
 
@@ -68,19 +71,73 @@ struct DirIdHash {
 // link twice to the next is walked 2^levels times.
 typedef std::unordered_set<DirId, DirIdHash> Walked;
 
+// What one walk hands on besides the regular files.
+struct WalkHooks {
+    const FileScanner::FileVisitor& visit;
+    // An entry that is neither a folder nor a regular file, or cannot be examined.
+    std::function<void(const std::string& path, const std::string& entryName, const std::string& why)> skipped;
+    // A subfolder that cannot be opened; errno says why.
+    std::function<void(const std::string& path)> unreadableFolder;
+    // A folder that opened.
+    std::function<void(const std::string& path)> opened;
+};
+
+// Why an entry of this mode (followed through a link or not) is not taken.
+std::string notAFile(mode_t mode, bool throughLink)
+{
+    const char* kind = S_ISFIFO(mode)                     ? "a FIFO"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                                                        : "a special file";
+    return std::string(throughLink ? "it links to " : "it is ") + kind + ", not a regular file";
+}
+
+// The text handleDirectoryError writes for dirs and an error number.
+std::string directoryErrorText(const std::string& dirs, int error)
+{
+    std::ostringstream text;
+    text << printableText(dirs) << " scan error: ";
+    switch (error) {
+    case ENOENT:
+        text << "ENOENT error. The path \"" << printableText(dirs)
+             << "\" probably does not exist. \"man open\" for more info.\n";
+        break;
+    case ENOMEM:
+        text << "out of memory!\n";
+        break;
+    case EACCES:
+        text << "permissions issue reading the specified preset directory.\n";
+        break;
+    case ENOTDIR:
+        text << "directory specified is not a directory! Trying to continue...\n";
+        break;
+    case ENFILE:
+        text << "Your system has reached its open file limit. Trying to continue...\n";
+        break;
+    case EMFILE:
+        text << "too many files in use by Lumora! Bailing!\n";
+        break;
+    default:
+        break;
+    }
+    return text.str();
+}
+
 } // namespace
 
 // The walk of one directory: entries in byte-wise name order, each subdirectory walked where
 // it is first met, symbolic links followed; a directory walked before in this scan (a link
 // loop, or a second way into it) is not walked again. Only links and entries of unknown
 // type are stat'ed: glibc's fts stats every entry of a logical walk, which made the scan
-// four times slower than find listing the same tree. False when the directory cannot be
-// opened (errno says why); unreadable subdirectories are skipped.
-static bool walkDirectory(std::string& path, const FileScanner::FileVisitor& visit, Walked& walked)
+// four times slower than find listing the same tree. Nothing but folders is opened, so a
+// FIFO cannot block the walk. False when the directory cannot be opened (errno says
+// why); subdirectories that cannot be opened are handed to the hooks and skipped.
+static bool walkDirectory(std::string& path, const WalkHooks& hooks, Walked& walked)
 {
     DIR* dir = opendir(path.c_str());
     if (dir == nullptr)
         return false;
+    hooks.opened(path);
     struct stat self = {};
     fstat(dirfd(dir), &self);
     if (!walked.insert({self.st_dev, self.st_ino}).second) {
@@ -113,19 +170,26 @@ static bool walkDirectory(std::string& path, const FileScanner::FileVisitor& vis
         name.assign(text + entry.at, entry.length);
         path.resize(nameAt);
         path += name;
-        bool isDir = entry.type == DT_DIR;
-        bool isFile = entry.type == DT_REG;
-        if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
+        mode_t mode = DTTOIF(entry.type);
+        const bool link = entry.type == DT_LNK;
+        if (link || entry.type == DT_UNKNOWN) {
             struct stat st;
-            if (stat(path.c_str(), &st) != 0)
-                continue; // a dangling link
-            isDir = S_ISDIR(st.st_mode);
-            isFile = S_ISREG(st.st_mode);
+            if (stat(path.c_str(), &st) != 0) {
+                hooks.skipped(path, name,
+                              std::string(link ? "the link cannot be followed: " : "it cannot be examined: ") +
+                                  std::strerror(errno));
+                continue;
+            }
+            mode = st.st_mode;
         }
-        if (isDir)
-            walkDirectory(path, visit, walked);
-        else if (isFile)
-            visit(path, name);
+        if (S_ISDIR(mode)) {
+            if (!walkDirectory(path, hooks, walked))
+                hooks.unreadableFolder(path);
+        } else if (S_ISREG(mode)) {
+            hooks.visit(path, name);
+        } else {
+            hooks.skipped(path, name, notAFile(mode, link));
+        }
     }
     path.resize(base);
     return true;
@@ -135,8 +199,20 @@ void FileScanner::reportRoot(const std::string& root)
 {
     const int error = errno;
     const std::string dirs = root + " ";
-    errno = error;
-    handleDirectoryError(dirs);
+    if (error == ENOMEM || !_reports) {
+        errno = error;
+        handleDirectoryError(dirs);
+        return;
+    }
+    _reports->report(root, directoryErrorText(dirs, error));
+}
+
+void FileScanner::say(const std::string& subject, const std::string& text)
+{
+    if (_reports)
+        _reports->report(subject, text);
+    else
+        std::cerr << text << std::flush;
 }
 
 void FileScanner::scan(ScanCallback cb)
@@ -149,6 +225,23 @@ void FileScanner::scan(ScanCallback cb)
             return;
         std::string reported = path;
         cb(reported, name);
+    };
+    // Entries a scan would have taken by their names are not skipped without a word.
+    const WalkHooks hooks{
+        visit,
+        [&](const std::string& path, const std::string& entryName, const std::string& why) {
+            if (isValidFilename(path) && !extensionMatches(entryName).empty())
+                say(path, "Skipping \"" + printableText(path) + "\": " + why + "\n");
+        },
+        [&](const std::string& path) {
+            const std::string why = std::strerror(errno);
+            if (isValidFilename(path))
+                say(path, "Skipping \"" + printableText(path) + "\": the folder cannot be read: " + why + "\n");
+        },
+        [&](const std::string& path) {
+            if (_reports)
+                _reports->clear(path);
+        },
     };
 
     // Roots in the same byte-wise order as directory entries. An empty root names no
@@ -168,10 +261,11 @@ void FileScanner::scan(ScanCallback cb)
             continue;
         }
         if (S_ISREG(st.st_mode)) {
+            hooks.opened(root);
             visit(root, root);
             continue;
         }
-        if (S_ISDIR(st.st_mode) && !walkDirectory(root, visit, walked))
+        if (S_ISDIR(st.st_mode) && !walkDirectory(root, hooks, walked))
             reportRoot(root);
     }
 }
@@ -205,28 +299,7 @@ void FileScanner::scanGeneric(ScanCallback cb, const char* dir)
 void FileScanner::handleDirectoryError(const std::string& dirs)
 {
     const int error = errno;
-    std::cerr << printableText(dirs) << " scan error: ";
-    switch (error) {
-    case ENOENT:
-        std::cerr << "ENOENT error. The path \"" << printableText(dirs)
-                  << "\" probably does not exist. \"man open\" for more info." << std::endl;
-        break;
-    case ENOMEM:
-        std::cerr << "out of memory!" << std::endl;
+    std::cerr << directoryErrorText(dirs, error) << std::flush;
+    if (error == ENOMEM)
         std::abort();
-    case EACCES:
-        std::cerr << "permissions issue reading the specified preset directory." << std::endl;
-        break;
-    case ENOTDIR:
-        std::cerr << "directory specified is not a directory! Trying to continue..." << std::endl;
-        break;
-    case ENFILE:
-        std::cerr << "Your system has reached its open file limit. Trying to continue..." << std::endl;
-        break;
-    case EMFILE:
-        std::cerr << "too many files in use by Lumora! Bailing!" << std::endl;
-        break;
-    default:
-        break;
-    }
 }

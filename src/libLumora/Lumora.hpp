@@ -34,6 +34,7 @@ class PresetChooser;
 class PresetLoader;
 class Renderer;
 class RenderItemMatcher;
+class ScanReports;
 class TimeKeeper;
 
 // The key handler's gate: key commands act while it is above 2 and not 4 (always 3).
@@ -339,6 +340,9 @@ protected:
     int _flags = 0;
     RenderItemMatcher* _matcher = nullptr;
     MasterRenderItemMerge* _merger = nullptr;
+    // What the folder scans (the playlist's, every renderer's textures) have said: each
+    // problem once while it lasts.
+    std::shared_ptr<ScanReports> _scanReports;
 
 private:
     // The hand-over between the main thread and this engine's worker: the main thread

@@ -16,6 +16,7 @@
 #include "Renderer/RenderItemMatcher.hpp"
 #include "Renderer/RenderItemMergeFunction.hpp"
 #include "Renderer/Renderer.hpp"
+#include "ScanReports.hpp"
 #include "TimeKeeper.hpp"
 
 #include <RtMidi.h>
@@ -159,7 +160,7 @@ void Lumora::replaceRenderer(bool keepPipeline)
     Renderer* old = renderer;
     auto* fresh = new Renderer(_settings.windowWidth, _settings.windowHeight, _settings.meshX, _settings.meshY,
                                beatDetect, _settings.presetPath, _settings.titleFont, _settings.menuFont,
-                               _settings.dataDir);
+                               _settings.dataDir, _scanReports);
     fresh->refreshConsole = [this] { refreshConsole(); };
 
     // What the user set up survives the new renderer.
@@ -211,8 +212,9 @@ void Lumora::Lumora_init(int meshX, int meshY, int fps, int /*textureSize*/, int
         _pcm = new PCM();
     beatDetect = new BeatDetect(_pcm);
 
+    _scanReports = std::make_shared<ScanReports>();
     renderer = new Renderer(width, height, meshX, meshY, beatDetect, _settings.presetPath, _settings.titleFont,
-                            _settings.menuFont, _settings.dataDir);
+                            _settings.menuFont, _settings.dataDir, _scanReports);
     renderer->refreshConsole = [this] { refreshConsole(); };
 
     initPresetTools(meshX, meshY);
@@ -231,7 +233,7 @@ bool Lumora::initPresetTools(int gx, int gy)
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     const std::string dir = (_flags & FLAG_DISABLE_PLAYLIST_LOAD) ? std::string() : _settings.presetPath;
-    m_presetLoader = new PresetLoader(gx, gy, dir);
+    m_presetLoader = new PresetLoader(gx, gy, dir, _scanReports);
     m_presetChooser = new PresetChooser(*m_presetLoader, _settings.softCutRatingsEnabled);
 
     if (!m_presetPos)

@@ -8,12 +8,13 @@
 #include <iostream>
 #include <utility>
 
-PresetLoader::PresetLoader(int gx, int gy, std::string dirname)
+PresetLoader::PresetLoader(int gx, int gy, std::string dirname, std::shared_ptr<ScanReports> scanReports)
     : _dirname(std::move(dirname)), _ratingsSums(TOTAL_RATING_TYPES, 0),
-      _presetFactoryManager(new PresetFactoryManager()), _ratings(TOTAL_RATING_TYPES)
+      _presetFactoryManager(new PresetFactoryManager()), _ratings(TOTAL_RATING_TYPES),
+      _scanReports(std::move(scanReports))
 {
     _presetFactoryManager->initialize(gx, gy);
-    _fileScanner = FileScanner({_dirname}, _presetFactoryManager->extensionsHandled());
+    _fileScanner = FileScanner({_dirname}, _presetFactoryManager->extensionsHandled(), _scanReports);
     if (_dirname.empty())
         clear();
     else
@@ -25,7 +26,7 @@ PresetLoader::~PresetLoader() = default;
 void PresetLoader::setScanDirectory(std::string dirname)
 {
     _dirname = std::move(dirname);
-    _fileScanner = FileScanner({_dirname}, _presetFactoryManager->extensionsHandled());
+    _fileScanner = FileScanner({_dirname}, _presetFactoryManager->extensionsHandled(), _scanReports);
 }
 
 void PresetLoader::rescan()

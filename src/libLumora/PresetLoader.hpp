@@ -24,8 +24,12 @@ public:
     static constexpr int DEFAULT_RATING = 3;
 
     // Initialises the factory registry for the mesh size and scans dirname for the
-    // extensions the registry handles; an empty dirname gives an empty playlist.
-    PresetLoader(int gx, int gy, std::string dirname = std::string());
+    // extensions the registry handles; an empty dirname gives an empty playlist. What
+    // scans cannot take is said through scanReports (shared with the other scans of the
+    // same folders, so that each problem is said once while it lasts; a later rescan
+    // says only what is new), or, without it, at every scan.
+    PresetLoader(int gx, int gy, std::string dirname = std::string(),
+                 std::shared_ptr<ScanReports> scanReports = nullptr);
     // The registry deletes its factories: every preset made through this loader must
     // already be destroyed.
     ~PresetLoader();
@@ -93,5 +97,6 @@ private:
     std::vector<std::string> _entries;
     std::vector<std::string> _presetNames;
     std::vector<RatingList> _ratings;
+    std::shared_ptr<ScanReports> _scanReports;
     FileScanner _fileScanner;
 };

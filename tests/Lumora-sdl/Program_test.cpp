@@ -179,6 +179,41 @@ TEST_F(ProgramTest, StartUpSaysWhatIsWrongWithItsFiles)
     }
 }
 
+// What the start-up says about the preset folder, said once: the playlist scan and the
+// texture scans of every renderer size change (the engine's own, the window's) all walk it.
+TEST_F(ProgramTest, StartUpSaysEachPresetFolderProblemOnce)
+{
+    const fs::path presets = dir.path() / "presets";
+    const std::string missing = (dir.path() / "nowhere").string();
+    struct Case {
+        const char* name;
+        std::string presetPath;
+        std::function<void()> setUp;
+        std::string said;
+    } cases[] = {
+        {"missing folder", missing, [] {},
+         missing + "  scan error: ENOENT error. The path \"" + missing +
+             " \" probably does not exist. \"man open\" for more info.\n"},
+        // Met by the texture scans only, as an image name.
+        {"FIFO named as an image", presets.string(),
+         [&] {
+             fs::create_directories(presets);
+             ASSERT_EQ(mkfifo((presets / "pipe.png").c_str(), 0644), 0);
+         },
+         "Skipping \"" + (presets / "pipe.png").string() + "\": it is a FIFO, not a regular file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(presets);
+        c.setUp();
+        writeConfig("Preset Path = " + c.presetPath + "\n");
+        expectNormalQuit(runFor(environment("dummy"), 2s));
+        const size_t first = errors.find(c.said);
+        ASSERT_NE(first, std::string::npos) << errors;
+        EXPECT_EQ(errors.find(c.said, first + 1), std::string::npos) << "said more than once:\n" << errors;
+    }
+}
+
 struct Image {
     int w = 0, h = 0;
     std::vector<uint8_t> rgb;

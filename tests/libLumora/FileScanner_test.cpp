@@ -2,6 +2,8 @@
 // links and the error report.
 #include "FileScanner.hpp"
 
+#include "ScanReports.hpp"
+#include "support/OrdinaryUser.hpp"
 #include "support/TempDir.hpp"
 #include "support/WatchedChild.hpp"
 
@@ -13,6 +15,7 @@
 #include <iostream>
 #include <string>
 #include <utility>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -142,6 +145,85 @@ TEST(FileScanner, LinkDiamondsAreWalkedOncePerDirectory)
     for (const auto& [path, name] : expected)
         want += path + "|" + name + "\n";
     EXPECT_EQ(run.errors, want + "listed " + std::to_string(expected.size()) + "\n");
+}
+
+// What a preset folder can hold under a preset's name that is no file to read: each is
+// skipped with one line naming it and why, and the walk goes on. A FIFO is never opened
+// (the open would wait for a writer): the walk runs in a child under a time limit. The
+// child runs as an ordinary user, so that the locked folder is unreadable also when the
+// tests run as root. Names that no scan would take (no accepted extension, __MACOSX)
+// stay silent.
+TEST(FileScanner, EntriesThatCannotBeTakenAreNamedWithTheReason)
+{
+    Tree tree;
+    tree.file("a.swrl");
+    tree.file("locked/inner.swrl");
+    tree.file("z.lmra");
+    ASSERT_EQ(mkfifo(tree.path("x.swrl").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(tree.path("pipe").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(tree.path("esc\x1b[2J.swrl").c_str(), 0644), 0);
+    fs::create_directory(tree.path("__MACOSX"));
+    ASSERT_EQ(mkfifo(tree.path("__MACOSX/p.swrl").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", tree.path("zero.swrl"));
+    fs::create_symlink("/dev/zero", tree.path("zero"));
+    fs::create_symlink(tree.path("gone.swrl"), tree.path("dangling.swrl"));
+    fs::permissions(tree.path("locked"), fs::perms::none);
+
+    const lumora::test::ChildRun run = lumora::test::runWatched(
+        [&] {
+            if (!lumora::test::becomeOrdinaryUser())
+                return 3;
+            FileScanner scanner({tree.path()}, {".swrl", ".lmra"});
+            scanner.scan(
+                [](std::string& path, std::string& name) { std::cerr << "found " << path << "|" << name << "\n"; });
+            return 0;
+        },
+        std::chrono::seconds(10));
+    fs::permissions(tree.path("locked"), fs::perms::owner_all); // for the clean-up
+    ASSERT_TRUE(run.finished) << "the scan blocked; killed at the time limit";
+    ASSERT_TRUE(run.succeeded()) << run.status << "\n" << run.errors;
+    const std::string r = tree.path() + "/";
+    EXPECT_EQ(run.errors, "found " + r + "a.swrl|a\n"
+                          "Skipping \"" + r + "dangling.swrl\": the link cannot be followed: "
+                          "No such file or directory\n"
+                          "Skipping \"" + r + "esc\\x1b[2J.swrl\": it is a FIFO, not a regular file\n"
+                          "Skipping \"" + r + "locked\": the folder cannot be read: Permission denied\n"
+                          "Skipping \"" + r + "x.swrl\": it is a FIFO, not a regular file\n"
+                          "found " + r + "z.lmra|z\n"
+                          "Skipping \"" + r + "zero.swrl\": it links to a device, not a regular file\n");
+}
+
+// The playlist scan and the texture scans walk one folder with different extensions and
+// share what they have said: each problem is said once however often it is met; a
+// scanner of its own says it at every scan.
+TEST(FileScanner, ScansSharingReportsSayEachProblemOnce)
+{
+    Tree tree;
+    tree.file("a.swrl");
+    ASSERT_EQ(mkfifo(tree.path("x.swrl").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(tree.path("x.png").c_str(), 0644), 0);
+    const std::string missing = tree.path("missing");
+    const std::string missingSaid = missing + "  scan error: ENOENT error. The path \"" + missing +
+                                    " \" probably does not exist. \"man open\" for more info.\n";
+    const std::string fifoSaid = "\": it is a FIFO, not a regular file\n";
+    const auto reports = std::make_shared<ScanReports>();
+    FileScanner presets({tree.path(), missing}, {".swrl"}, reports);
+    FileScanner images({tree.path(), missing}, {".png"}, reports);
+    testing::internal::CaptureStderr();
+    for (int walk = 0; walk < 2; ++walk) {
+        EXPECT_EQ(scanAll(presets), (Found{{tree.path("a.swrl"), "a"}}));
+        EXPECT_TRUE(scanAll(images).empty());
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Skipping \"" + tree.path("x.swrl") + fifoSaid + missingSaid + "Skipping \"" + tree.path("x.png") +
+                  fifoSaid);
+
+    FileScanner alone({tree.path()}, {".png"});
+    testing::internal::CaptureStderr();
+    scanAll(alone);
+    scanAll(alone);
+    const std::string said = "Skipping \"" + tree.path("x.png") + fifoSaid;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), said + said);
 }
 
 TEST(FileScanner, ExtensionMatchesTable)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 using namespace lumora::test;
@@ -181,6 +182,34 @@ TEST_F(EngineLife, ResizeBeyondTheGLLimitsIsClampedWithAMessage)
             EXPECT_TRUE(pictureShows(gl()));
         }
     }
+}
+
+// The playlist scan and the texture scans of every renderer size change walk the same
+// preset folder: a missing one is said once, not at every walk. Once the folder has been
+// found, its going missing again is news and is said again.
+TEST_F(EngineLife, AMissingPresetFolderIsSaidOnceWhileItIsMissing)
+{
+    TempDir dir;
+    const std::string folder = (dir.path() / "presets").string();
+    const std::string said = folder + "  scan error: ENOENT error. The path \"" + folder +
+                             " \" probably does not exist. \"man open\" for more info.\n";
+    Lumora::Settings s = testSettings();
+    s.presetPath = folder;
+    testing::internal::CaptureStderr();
+    EngineProbe engine(s, 0);
+    engine.Lumora_resetGL(320, 200);
+    engine.Lumora_resetTextures();
+    engine.changeTextureSize(256);
+    engine.Lumora_resetGL(640, 360);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
+
+    std::filesystem::create_directory(folder);
+    testing::internal::CaptureStderr();
+    engine.Lumora_resetGL(320, 200);
+    std::filesystem::remove(folder);
+    engine.Lumora_resetGL(640, 360);
+    engine.Lumora_resetGL(320, 200);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
 }
 
 // The renderer calls the engine's console hook after every composite output; a renderer

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <memory>
+#include <sys/stat.h>
 
 namespace image {
 
@@ -123,8 +124,14 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string*
 {
     std::string why;
     const FileReadResult result = readRegularFile(path, kMaxImageFileBytes, bytes, why);
-    if (refusal)
-        *refusal = result == FileReadResult::Refused || result == FileReadResult::Failed ? why : std::string();
+    if (refusal) {
+        // A name that is there but did not open (its mode, say) is no missing file. One
+        // whose folder cannot be searched cannot be told from one that is not there.
+        struct stat st;
+        const bool there = result == FileReadResult::NotOpened && ::stat(path.c_str(), &st) == 0;
+        *refusal = result == FileReadResult::Refused || result == FileReadResult::Failed || there ? why
+                                                                                                    : std::string();
+    }
     return result == FileReadResult::Read;
 }
 

@@ -43,8 +43,9 @@ constexpr size_t kMaxImageFileBytes = size_t(64) << 20;
 
 // Reads a whole image file; false when it cannot be opened or read. Only regular files of
 // at most kMaxImageFileBytes are read, and the open cannot block on a FIFO. When a file
-// exists but is refused or fails part way, *refusal (when given) says why; it stays empty
-// for a file that is not there, which callers probing names expect.
+// exists but is refused, cannot be opened (no permission) or fails part way, *refusal
+// (when given) says why; it stays empty for a file that is not there, which callers
+// probing names expect.
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* refusal = nullptr);
 
 } // namespace image

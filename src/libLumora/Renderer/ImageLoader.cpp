@@ -73,19 +73,27 @@ GLuint loadDecoded(const uint8_t* data, size_t size, int force_channels, unsigne
 
 } // namespace
 
+GLuint image::loadFile(const std::string& filename, int force_channels, unsigned int reuse_texture_ID,
+                       unsigned int flags, int* width, int* height, std::string& refusal)
+{
+    std::vector<uint8_t> bytes;
+    if (!image::readFile(filename, bytes, &refusal))
+        return 0;
+    return loadDecoded(bytes.data(), bytes.size(), force_channels, reuse_texture_ID, flags, width, height);
+}
+
 GLuint SOIL_load_OGL_texture(const char* filename, int force_channels, unsigned int reuse_texture_ID,
                              unsigned int flags, int* width, int* height)
 {
-    std::vector<uint8_t> bytes;
-    std::string refusal;
-    if (!filename || !image::readFile(filename, bytes, &refusal)) {
-        // A missing file is what a lookup of a texture name expects; one that exists and
-        // is refused is reported.
-        if (!refusal.empty())
-            std::cerr << "Cannot load image \"" << printableText(filename) << "\": " << refusal << std::endl;
+    if (!filename)
         return 0;
-    }
-    return loadDecoded(bytes.data(), bytes.size(), force_channels, reuse_texture_ID, flags, width, height);
+    std::string refusal;
+    const GLuint tex = image::loadFile(filename, force_channels, reuse_texture_ID, flags, width, height, refusal);
+    // A missing file is what a lookup of a texture name expects; one that exists and is
+    // refused or cannot be read is reported.
+    if (!refusal.empty())
+        std::cerr << "Cannot load image \"" << printableText(filename) << "\": " << refusal << std::endl;
+    return tex;
 }
 
 GLuint SOIL_load_OGL_texture_from_memory(const unsigned char* buffer, int buffer_length, int force_channels,

@@ -9,6 +9,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <string>
+
 // force_channels
 enum {
     SOIL_LOAD_AUTO = 0, // keep the image's channels
@@ -42,6 +44,11 @@ GLuint SOIL_load_OGL_texture_from_memory(const unsigned char* buffer, int buffer
                                          int* height);
 
 namespace image {
+
+// SOIL_load_OGL_texture without its message: when the file is there but is refused or
+// cannot be read, `refusal` says why (it is emptied otherwise, also for a missing file).
+GLuint loadFile(const std::string& filename, int force_channels, unsigned int reuse_texture_ID, unsigned int flags,
+                int* width, int* height, std::string& refusal);
 
 // Uploads a decoded image to level 0 of a 2D texture (new when reuse is 0). Returns the
 // name, or 0 after deleting a texture it created when GL reports an error.

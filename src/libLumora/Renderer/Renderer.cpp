@@ -5,6 +5,7 @@
 #include "Renderer/DrawUtil.hpp"
 #include "Renderer/RenderItem.hpp"
 #include "Renderer/TextureManager.hpp"
+#include "ScanReports.hpp"
 #include "wipemalloc.hpp"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -41,11 +42,13 @@ std::string helpText()
 } // namespace
 
 Renderer::Renderer(int width, int height, int gx, int gy, BeatDetect* beatDetect, std::string presetURL,
-                   std::string titlefontURL, std::string menufontURL, const std::string& datadir)
+                   std::string titlefontURL, std::string menufontURL, const std::string& datadir,
+                   std::shared_ptr<ScanReports> scanReports)
     : lastTimeFPS(nowMilliseconds()), currentTimeFPS(lastTimeFPS), lastTimeToast(lastTimeFPS),
       currentTimeToast(lastTimeFPS), m_helpText(helpText()), mesh(gx, gy), beatDetect(beatDetect),
       m_datadir(datadir), vw(width), vh(height), title_fontURL(std::move(titlefontURL)),
-      menu_fontURL(std::move(menufontURL)), presetURL(std::move(presetURL))
+      menu_fontURL(std::move(menufontURL)), presetURL(std::move(presetURL)),
+      scanReports(scanReports ? std::move(scanReports) : std::make_shared<ScanReports>())
 {
     renderContext.programID_v2f_c4f = shaderEngine.programID_v2f_c4f;
     renderContext.programID_v2f_c4f_t2f = shaderEngine.programID_v2f_c4f_t2f;
@@ -173,7 +176,7 @@ void Renderer::reset(int w, int h)
     InitCompositeShaderVertex();
 
     delete textureManager;
-    textureManager = new TextureManager(presetURL, texsizeX, texsizeY, m_datadir);
+    textureManager = new TextureManager(presetURL, texsizeX, texsizeY, m_datadir, scanReports);
 
     shaderEngine.setParams(texsizeX, texsizeY, beatDetect, textureManager);
     shaderEngine.reset();

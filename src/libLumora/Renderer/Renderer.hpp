@@ -26,6 +26,7 @@
 #include <vector>
 
 class BeatDetect;
+class ScanReports;
 class TextureManager;
 class TimeKeeper;
 
@@ -49,9 +50,12 @@ public:
 
     // Needs a current GL context. Builds the warp mesh (gx x gy), the render context and
     // the shader engine, and the vertex arrays of its passes; no textures yet: the owner
-    // calls SetPipeline, then reset, before the first frame.
+    // calls SetPipeline, then reset, before the first frame. The texture scans of every
+    // reset say what they cannot take through scanReports (a memory of its own when
+    // none is given), so a problem is said once and not at every size change.
     Renderer(int width, int height, int gx, int gy, BeatDetect* beatDetect, std::string presetURL,
-             std::string titlefontURL, std::string menufontURL, const std::string& datadir = "");
+             std::string titlefontURL, std::string menufontURL, const std::string& datadir = "",
+             std::shared_ptr<ScanReports> scanReports = nullptr);
     // Deletes the texture manager, the pass objects, the render-to-texture target and the
     // touch waveforms (needs the context current).
     ~Renderer();
@@ -233,6 +237,7 @@ public:
     std::string title_fontURL;
     std::string menu_fontURL;
     std::string presetURL;
+    std::shared_ptr<ScanReports> scanReports; // what the texture scans have said
 
     GLuint m_vbo_Interpolation = 0;
     GLuint m_vao_Interpolation = 0;

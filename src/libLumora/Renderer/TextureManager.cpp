@@ -7,6 +7,7 @@
 #include "Renderer/BuiltinImages.hpp"
 #include "Renderer/ImageLoader.hpp"
 #include "Renderer/PerlinNoise.hpp"
+#include "ScanReports.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -62,8 +63,10 @@ std::vector<std::string> distinctRoots(std::vector<std::string> roots)
 
 } // namespace
 
-TextureManager::TextureManager(const std::string& presetsURL, int texsizeX, int texsizeY, const std::string& datadir)
-    : presetsURL(presetsURL), extensions{".jpg", ".dds", ".png", ".tga", ".bmp", ".dib"}
+TextureManager::TextureManager(const std::string& presetsURL, int texsizeX, int texsizeY, const std::string& datadir,
+                               std::shared_ptr<ScanReports> scanReports)
+    : presetsURL(presetsURL), extensions{".jpg", ".dds", ".png", ".tga", ".bmp", ".dib"},
+      scanReports(std::move(scanReports))
 {
     scanTextures(datadir);
     Preload();
@@ -145,8 +148,29 @@ void TextureManager::scanTextures(const std::string& datadir)
         roots.push_back(datadir + "/presets");
         roots.push_back(datadir + "/textures");
     }
-    FileScanner scanner(distinctRoots(roots), extensions);
-    scanner.scan([this](std::string& path, std::string& name) { loadTexture(path, name); });
+    FileScanner scanner(distinctRoots(roots), extensions, scanReports);
+    scanner.scan([this](std::string& path, std::string& name) { loadScannedTexture(path, name); });
+}
+
+void TextureManager::loadScannedTexture(const std::string& fileName, const std::string& name)
+{
+    if (!scanReports) {
+        loadTexture(fileName, name);
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    std::string refusal;
+    const GLuint tex = image::loadFile(fileName, SOIL_LOAD_AUTO, SOIL_CREATE_NEW_ID, SOIL_FLAG_MULTIPLY_ALPHA, &width,
+                                       &height, refusal);
+    if (!refusal.empty()) {
+        scanReports->report(fileName, "Cannot load image \"" + printableText(fileName) + "\": " + refusal + "\n");
+        return;
+    }
+    if (tex == 0)
+        return; // cannot be decoded: skipped without a word, as always
+    scanReports->clear(fileName);
+    registerImage(tex, width, height, name);
 }
 
 void TextureManager::loadPreloadImage(const unsigned char* data, int length, const std::string& key)
@@ -206,7 +230,11 @@ TextureSamplerDesc TextureManager::loadTexture(const std::string& fileName, cons
                                              SOIL_FLAG_MULTIPLY_ALPHA, &width, &height);
     if (tex == 0)
         return {nullptr, nullptr};
+    return registerImage(tex, width, height, name);
+}
 
+TextureSamplerDesc TextureManager::registerImage(GLuint tex, int width, int height, const std::string& name)
+{
     GLint wrap;
     GLint filter;
     std::string unqualifiedName;

@@ -12,14 +12,19 @@
 #include <string>
 #include <vector>
 
+class ScanReports;
+
 class TextureManager {
 public:
     // Scans datadir + "/presets", datadir + "/textures" (only presetsURL when datadir is
     // empty) and presetsURL for images and loads them (a folder two roots name, once),
     // loads the embedded images, makes the
     // main texture (texsizeX x texsizeY), the blur textures and the noise textures.
-    // Needs a current GL context.
-    TextureManager(const std::string& presetsURL, int texsizeX, int texsizeY, const std::string& datadir = "");
+    // What the scan cannot take is said through scanReports (shared with the managers
+    // before and after this one, so that each problem is said once while it lasts), or,
+    // without it, at every scan. Needs a current GL context.
+    TextureManager(const std::string& presetsURL, int texsizeX, int texsizeY, const std::string& datadir = "",
+                   std::shared_ptr<ScanReports> scanReports = nullptr);
     // Deletes every texture with its samplers and GL objects.
     ~TextureManager();
 
@@ -67,6 +72,10 @@ public:
 private:
     void registerTexture(const std::string& key, Texture* texture);
     void scanTextures(const std::string& datadir);
+    // loadTexture for a file the scan found; what it refuses goes to scanReports.
+    void loadScannedTexture(const std::string& fileName, const std::string& name);
+    // Registers the decoded texture tex under name, with the sampler its prefix asks for.
+    TextureSamplerDesc registerImage(GLuint tex, int width, int height, const std::string& name);
     void makeMainTexture(int texsizeX, int texsizeY);
     void makeBlurTextures(int texsizeX, int texsizeY);
     void loadPreloadImage(const unsigned char* data, int length, const std::string& key);
@@ -77,6 +86,7 @@ private:
     Texture* mainTexture = nullptr;           // into textures under "main"
     std::vector<std::string> random_textures; // keys registered by getRandomTextureName
     std::vector<std::string> extensions;
+    std::shared_ptr<ScanReports> scanReports;
 
     // Textures replaced in the map and random copies: kept until Clear so that no
     // Shader record is left pointing at freed memory.

@@ -6,13 +6,13 @@
 #include <cassert>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <system_error>
 
 #include "PresetFactoryException.hpp"
 #include "PrintableText.hpp"
+#include "RegularFile.hpp"
 #include "SwirlixPresetFactory/ColumnProgram.hpp"
 #include "SwirlixPresetFactory/CustomShape.hpp"
 #include "SwirlixPresetFactory/CustomWave.hpp"
@@ -49,30 +49,33 @@ std::string SwirlixPreset::readPresetText(const std::string& path)
 {
     namespace fs = std::filesystem;
     std::error_code error;
+    // A name that is not there (nor any folder on the way) is not found; any other error
+    // keeps the name from being looked at (a folder that cannot be searched) and is said.
     const fs::file_status status = fs::status(path, error);
-    if (error || !fs::exists(status))
+    if (status.type() == fs::file_type::not_found)
         unreadable(path);
+    if (error || !fs::exists(status))
+        unreadable(path, error ? error.message().c_str() : nullptr);
     if (fs::is_directory(status))
         unreadable(path, "it is a folder");
     if (!fs::is_regular_file(status))
         unreadable(path, "not a regular file");
-    const auto size = fs::file_size(path, error);
-    if (!error && size > static_cast<std::uintmax_t>(SwirlixPreset::MAX_FILE_SIZE))
-        unreadable(path, "larger than 16 MiB");
 
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open())
-        unreadable(path);
-    // Read in pieces with the cap checked as it grows: the file may grow while it is read.
+    // The reader checks the opened file again (it may have been swapped for a FIFO since)
+    // and the cap while the file grows.
     std::string text;
-    char piece[65536];
-    while (file.read(piece, sizeof piece) || file.gcount() > 0) {
-        text.append(piece, static_cast<size_t>(file.gcount()));
-        if (text.size() > static_cast<size_t>(SwirlixPreset::MAX_FILE_SIZE))
-            unreadable(path, "larger than 16 MiB");
+    std::string why;
+    switch (readRegularFile(path, static_cast<std::size_t>(SwirlixPreset::MAX_FILE_SIZE), text, why)) {
+    case FileReadResult::Read:
+        break;
+    case FileReadResult::NotOpened:
+        if (!fs::exists(path, error))
+            unreadable(path); // gone since it was looked at
+        unreadable(path, why.c_str());
+    case FileReadResult::Refused:
+    case FileReadResult::Failed:
+        unreadable(path, why.c_str());
     }
-    if (file.bad())
-        unreadable(path);
     if (text.find('\0') != std::string::npos)
         unreadable(path, "binary data, not a preset text");
     return text;

@@ -4,6 +4,7 @@
 #include "Renderer/ImageDecoder.hpp"
 #include "Renderer/ImageLoader.hpp"
 #include "support/GlContext.hpp"
+#include "support/OrdinaryUser.hpp"
 #include "support/TempDir.hpp"
 #include "support/WatchedChild.hpp"
 
@@ -242,10 +243,11 @@ TEST_F(ImageLoader, BadInputReturnsZeroAndCreatesNothing)
 }
 
 // What a folder can hide behind an image name: a FIFO (the open would wait for a writer),
-// a link to a device that never ends, a folder, a file over the 64 MiB cap. None is read;
-// each says why, while a name with no file behind it stays silent. The reads run in a
-// child under a time limit and a memory cap, so a trap that works fails the test instead
-// of hanging it or exhausting memory.
+// a link to a device that never ends, a folder, a file over the 64 MiB cap, a file its
+// mode keeps from being read. None is read; each says why, while a name with no file
+// behind it stays silent. The reads run in a child under a time limit and a memory cap,
+// so a trap that works fails the test instead of hanging it or exhausting memory; the
+// child runs as an ordinary user, whom file modes apply to also when the tests run as root.
 TEST(ImageFile, ReadsOnlyRegularFilesUpToTheCap)
 {
     lumora::test::TempDir dir("imagefile");
@@ -254,6 +256,8 @@ TEST(ImageFile, ReadsOnlyRegularFilesUpToTheCap)
     std::filesystem::create_symlink("/dev/zero", root / "zero.jpg");
     std::filesystem::create_directory(root / "folder.png");
     dir.copy(kImages + "rgb_13x7.png", "ok.png");
+    dir.copy(kImages + "rgb_13x7.png", "secret.png");
+    std::filesystem::permissions(root / "secret.png", std::filesystem::perms::none);
     for (const auto& [name, size] : {std::pair<const char*, size_t>{"cap.tga", image::kMaxImageFileBytes},
                                      {"huge.tga", image::kMaxImageFileBytes + 1}}) {
         std::ofstream((root / name).string()).close();
@@ -269,12 +273,16 @@ TEST(ImageFile, ReadsOnlyRegularFilesUpToTheCap)
         {"zero.jpg", false, "not a regular file"},
         {"folder.png", false, "it is a folder"},
         {"huge.tga", false, "larger than 64 MiB"},
+        {"secret.png", false, "Permission denied"},
         {"missing.png", false, ""},
+        {"ok.png/missing.png", false, ""},
         {"cap.tga", true, ""},
         {"ok.png", true, ""},
     };
     const lumora::test::ChildRun run = lumora::test::runWatched(
         [&] {
+            if (!lumora::test::becomeOrdinaryUser())
+                return 3;
             for (const Case& c : cases) {
                 std::vector<uint8_t> bytes;
                 std::string refusal = "unset";

@@ -2,12 +2,15 @@
 // sampler reuse, random picks and the lifetime of textures Shader records point to.
 #include "Renderer/Shader.hpp"
 #include "Renderer/TextureManager.hpp"
+#include "ScanReports.hpp"
 #include "support/GlContext.hpp"
 #include "support/OpenWatch.hpp"
+#include "support/OrdinaryUser.hpp"
 #include "support/TempDir.hpp"
 #include "support/WatchedChild.hpp"
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sys/stat.h>
 #include <set>
@@ -424,6 +427,26 @@ TEST_F(TextureManagerTest, NoDataFolderMeansOnlyThePresetFolderIsScanned)
     EXPECT_EQ(manager.getTextures().count("clouds"), 1u);
 }
 
+// A renderer makes a new manager at every size change, over the same folders: what their
+// scans cannot take is said by the first and not again while it lasts.
+TEST_F(TextureManagerTest, ManagersSharingReportsSayAScanProblemOnce)
+{
+    TempDir presets;
+    presets.add("rgb_13x7.png", "clouds.png");
+    const fs::path huge = presets.path() / "huge.png";
+    std::ofstream(huge.string()).close();
+    fs::resize_file(huge, (std::uintmax_t(64) << 20) + 1); // sparse: no disk used
+    const auto reports = std::make_shared<ScanReports>();
+    testing::internal::CaptureStderr();
+    for (int size : {64, 128, 64}) {
+        TextureManager manager(presets.path().string(), size, size, "", reports);
+        EXPECT_EQ(manager.getTextures().count("clouds"), 1u);
+        EXPECT_EQ(manager.getTextures().count("huge"), 0u);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Cannot load image \"" + huge.string() + "\": larger than 64 MiB\n");
+}
+
 TEST_F(TextureManagerTest, TryLoadingTextureStaysInsideThePresetFolder)
 {
     TempDir root;
@@ -462,8 +485,10 @@ TEST_F(TextureManagerTest, TryLoadingTextureStaysInsideThePresetFolder)
 
 // A shader's sampler_fifo where fifo.png in the preset folder is a FIFO, and sampler_zero
 // where zero.jpg links to /dev/zero: neither blocks nor reads without end. Each lookup
-// says which file was refused and why, then ends as for a missing texture. In a child
-// under a time limit and a memory cap, so a working trap fails the test.
+// says which file was refused and why, then ends as for a missing texture; so does
+// sampler_secret, whose secret.png exists but may not be read. In a child under a time
+// limit and a memory cap, so a working trap fails the test, and as an ordinary user, so
+// that the file's mode counts also when the tests run as root.
 TEST(TextureManagerTraps, TryLoadingTextureRefusesWhatIsNoRegularFile)
 {
     TempDir root;
@@ -471,13 +496,17 @@ TEST(TextureManagerTraps, TryLoadingTextureRefusesWhatIsNoRegularFile)
     fs::create_directories(presets);
     ASSERT_EQ(mkfifo((presets / "fifo.png").c_str(), 0644), 0);
     fs::create_symlink("/dev/zero", presets / "zero.jpg");
+    root.add("rgb_13x7.png", "presets/secret.png");
+    fs::permissions(presets / "secret.png", fs::perms::none);
     const lumora::test::ChildRun run = lumora::test::runWatched(
         [&] {
             lumora::test::GlContext gl(lumora::test::GlProfile::Core33, 64, 64);
+            if (!lumora::test::becomeOrdinaryUser())
+                return 3;
             TextureManager manager(presets.string(), 64, 64);
             std::cerr << "scanned\n"; // what the scan of the folders says is not part of this
             bool missing = true;
-            for (const char* name : {"fifo", "zero", "absent"})
+            for (const char* name : {"fifo", "zero", "secret", "absent"})
                 missing = manager.tryLoadingTexture(name) == TextureSamplerDesc(nullptr, nullptr) &&
                           manager.getTextures().count(name) == 0 && missing;
             return missing ? 0 : 1;
@@ -492,6 +521,8 @@ TEST(TextureManagerTraps, TryLoadingTextureRefusesWhatIsNoRegularFile)
                           "Failed to locate texture fifo\n"
                           "Cannot load image \"" + (presets / "zero.jpg").string() + "\": not a regular file\n"
                           "Failed to locate texture zero\n"
+                          "Cannot load image \"" + (presets / "secret.png").string() + "\": Permission denied\n"
+                          "Failed to locate texture secret\n"
                           "Failed to locate texture absent\n");
 }
 

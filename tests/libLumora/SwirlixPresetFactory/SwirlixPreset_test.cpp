@@ -8,7 +8,9 @@
 #include "SwirlixPresetFactory/Expr.hpp"
 #include "SwirlixPresetFactory/PerPixelEqn.hpp"
 #include "libLumora/Renderer/ItemHarness.hpp"
+#include "support/OrdinaryUser.hpp"
 #include "support/TempDir.hpp"
+#include "support/WatchedChild.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -220,24 +222,47 @@ TEST_F(PresetTest, WhatIsNotAPresetFileGivesAMessageNamingIt)
     EXPECT_TRUE(factory().allocate(good.string()));
 }
 
-// Without a GL context: the file reader alone, by a user that file modes apply to.
-TEST(PresetFile, AnUnreadableFileIsRefused)
+// Without a GL context: the file reader alone, by a user that file modes apply to (a
+// child that leaves root first). What exists but may not be read says why; what is not
+// there keeps the message it always had.
+TEST(PresetFile, AnUnreadableFileIsRefusedWithTheReason)
 {
     const TempDir dir("lumora-preset");
-    const fs::path file = dir.file("secret.swrl", "zoom=2\n");
-    fs::permissions(file, fs::perms::none);
-    EXPECT_EXIT(
-        {
-            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-                std::_Exit(3);
-            try {
-                SwirlixPreset::readPresetText(file.string());
-            } catch (const PresetFactoryException& e) {
-                std::_Exit(e.message() == "Problem reading file from path: \"" + file.string() + "\"" ? 0 : 2);
+    const fs::path secret = dir.file("secret.swrl", "zoom=2\n");
+    fs::permissions(secret, fs::perms::none);
+    const fs::path inner = dir.file("locked/inner.swrl", "zoom=2\n");
+    fs::permissions(dir.path() / "locked", fs::perms::none);
+    const struct {
+        fs::path path;
+        const char* reason;
+    } cases[] = {
+        {secret, ": Permission denied"},
+        {inner, ": Permission denied"},
+        {dir.path() / "missing.swrl", ""},
+        {dir.path() / "missing" / "deeper.swrl", ""},
+        {secret / "below-a-file.swrl", ""},
+    };
+    const lumora::test::ChildRun run = lumora::test::runWatched(
+        [&] {
+            if (!lumora::test::becomeOrdinaryUser())
+                return 3;
+            for (const auto& c : cases) {
+                try {
+                    SwirlixPreset::readPresetText(c.path.string());
+                    std::cerr << "read " << c.path.string() << "\n";
+                } catch (const PresetFactoryException& e) {
+                    std::cerr << e.message() << "\n";
+                }
             }
-            std::_Exit(1);
+            return 0;
         },
-        testing::ExitedWithCode(0), "");
+        std::chrono::seconds(10));
+    fs::permissions(dir.path() / "locked", fs::perms::owner_all); // for the clean-up
+    ASSERT_TRUE(run.succeeded()) << run.status << "\n" << run.errors;
+    std::string expected;
+    for (const auto& c : cases)
+        expected += "Problem reading file from path: \"" + c.path.string() + "\"" + c.reason + "\n";
+    EXPECT_EQ(run.errors, expected);
 }
 
 TEST_F(PresetTest, InputsCarryTheFramesLevelsTimesTheSensitivity)
