@@ -107,8 +107,8 @@ inline size_t DeclarationEnd(const std::string& t, const Marks& marks, size_t fr
     return t.size();
 }
 
-// The end of the declaration that the word at i begins, or npos. As "\s+" in the rule's
-// "sampler(2D|3D|)(\s+|\().*", the white space after the word may span lines.
+// The end of the declaration that the word at i begins, or npos. The white space after
+// the word may span lines; the declaration runs on from where the text resumes.
 inline size_t SamplerDeclaration(const std::string& t, const Marks& marks, size_t i, const std::string& word)
 {
     if (word != "sampler" && word != "sampler2D" && word != "sampler3D")
