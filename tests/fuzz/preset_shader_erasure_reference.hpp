@@ -22,17 +22,20 @@ inline bool IsWordChar(char c)
 }
 
 // Whether a #pragma or #line directive, as the tokenizer knows them, starts at i: "#line"
-// and a white space character, or "#", white space, "pragma" and a white space character.
-inline bool DirectiveAt(const std::string& t, size_t i)
+// and a white space character, or "#", white space (line ends too), "pragma" and a white
+// space character. Gives the end of the directive's name, or npos.
+inline size_t DirectiveAt(const std::string& t, size_t i)
 {
     if (t.compare(i, 5, "#line") == 0 && i + 5 < t.size() && IsSpace(t[i + 5]))
-        return true;
+        return i + 5;
     if (t.compare(i, 1, "#") != 0)
-        return false;
+        return std::string::npos;
     size_t k = i + 1;
     while (k < t.size() && IsSpace(t[k]))
         ++k;
-    return t.compare(k, 6, "pragma") == 0 && k + 6 < t.size() && IsSpace(t[k + 6]);
+    if (t.compare(k, 6, "pragma") == 0 && k + 6 < t.size() && IsSpace(t[k + 6]))
+        return k + 6;
+    return std::string::npos;
 }
 
 // Which characters lie in a comment (// up to its line feed, /* up to and including */
@@ -55,10 +58,11 @@ inline Marks MarkText(const std::string& t)
             const size_t end = close == std::string::npos ? t.size() : close + 2;
             while (i < end)
                 marks.comment[i++] = true;
-        } else if ((i == 0 || !IsWordChar(t[i - 1])) && DirectiveAt(t, i)) {
-            // Through the first line feed after the "#".
-            marks.directive[i++] = true;
-            while (i < t.size() && t[i - 1] != '\n')
+        } else if ((i == 0 || !IsWordChar(t[i - 1])) && DirectiveAt(t, i) != std::string::npos) {
+            // Through the first line feed after the directive's name.
+            const size_t lineFeed = t.find('\n', DirectiveAt(t, i));
+            const size_t end = lineFeed == std::string::npos ? t.size() : lineFeed + 1;
+            while (i < end)
                 marks.directive[i++] = true;
         } else {
             ++i;

@@ -186,6 +186,7 @@ TEST(PresetShaderSource, ErasuresRemoveOnlyDeclarationsAtAStatementStart)
         {"#pragma once\nsampler2D sampler_main;\nx", "#pragma once\n\nx", nullptr},
         {"#line 7\nsampler2D s;", "#line 7\n", nullptr},
         {"a = 1; # pragma x\r\nsampler s; b", "a = 1; # pragma x\r\n b", nullptr},
+        {"a;#\npragma once\nsampler2D s;", "a;#\npragma once\n", nullptr}, // through the line feed after pragma
         {"#pragma sampler2D s; /* x\nsampler2D t; */", "#pragma sampler2D s; /* x\n */", nullptr},
         {"sampler2D s #pragma x;\nt", "#pragma x;\nt", nullptr},
         {"#pragmas\nsampler2D s;\n# line 1\nsampler2D t;\nx#pragma y\nsampler2D u;",
