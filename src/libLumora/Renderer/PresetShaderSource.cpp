@@ -48,15 +48,38 @@ bool wordIs(const std::string& text, size_t begin, size_t end, const char* word)
     return text.compare(begin, end - begin, word) == 0;
 }
 
+// End of the #pragma or #line directive that the word at `at` begins, through its line
+// feed, or npos. Read as the tokenizer reads them: it passes over such a line as white
+// space, so the line survives preprocessing and ends the statement before it.
+size_t directiveEnd(const std::string& text, size_t at)
+{
+    if (text[at] != '#')
+        return npos;
+    // "#line" and white space; "#", any white space, "pragma" and white space.
+    const bool line = text.compare(at, 5, "#line") == 0 && at + 5 < text.size() && isSpace(text[at + 5]);
+    size_t p = at + 1;
+    while (!line && p < text.size() && isSpace(text[p]))
+        ++p;
+    if (!line && (text.compare(p, 6, "pragma") != 0 || p + 6 >= text.size() || !isSpace(text[p + 6])))
+        return npos;
+    const size_t lineFeed = text.find('\n', p);
+    return lineFeed == npos ? text.size() : lineFeed + 1;
+}
+
+bool isDirectiveStart(const std::string& text, size_t at)
+{
+    return (at == 0 || !isWordChar(text[at - 1])) && directiveEnd(text, at) != npos;
+}
+
 // End of a declaration whose text runs on from `at`: just past its ";" (one inside braces
-// it opened does not count), or at the first line end, comment or "}" it did not open.
-// So an erasure never takes a line end, a comment or code after the declaration.
+// it opened does not count), or at the first line end, comment, directive or "}" it did
+// not open. So an erasure never takes a line end, a comment or code after the declaration.
 size_t declarationEnd(const std::string& text, size_t at)
 {
     int depth = 0;
     for (size_t i = at; i < text.size(); ++i) {
         const char c = text[i];
-        if (isLineEnd(c) || isCommentStart(text, i))
+        if (isLineEnd(c) || isCommentStart(text, i) || (c == '#' && isDirectiveStart(text, i)))
             return i;
         if (c == '{') {
             ++depth;
@@ -71,13 +94,18 @@ size_t declarationEnd(const std::string& text, size_t at)
     return text.size();
 }
 
-// "sampler", "sampler2D" or "sampler3D" begins a sampler declaration.
+// "sampler", "sampler2D" or "sampler3D" begins a sampler declaration. The white space
+// after the word may span lines (sampler2D alone on its line, the name on the next): the
+// declaration runs on from where the text resumes.
 size_t samplerDeclarationEnd(const std::string& text, size_t word, size_t wordEnd)
 {
     if (!wordIs(text, word, wordEnd, "sampler") && !wordIs(text, word, wordEnd, "sampler2D") &&
         !wordIs(text, word, wordEnd, "sampler3D"))
         return npos;
-    return declarationEnd(text, wordEnd);
+    size_t rest = wordEnd;
+    while (rest < text.size() && isSpace(text[rest]))
+        ++rest;
+    return declarationEnd(text, rest);
 }
 
 // "float4", white space, and a word beginning with "texsize_" begin a texture-size
@@ -95,11 +123,12 @@ size_t texsizeDeclarationEnd(const std::string& text, size_t word, size_t wordEn
 }
 
 // Copies text without the declarations declarationAt finds at the start of a statement:
-// a word outside comments whose previous token (past white space and comments) is none,
-// ";", "{" or "}", or a "uniform" or "static" that stands at the start of a statement
-// itself. What follows an erased declaration stands where it stood, at a statement start,
-// so one pass gives what erasing the first declaration again and again would. Line ends
-// inside an erased declaration stay, so every line keeps its number.
+// a word outside comments and directives whose previous token (past white space and
+// comments) is none, ";", "{", "}" or a directive, or a "uniform" or "static" that stands
+// at the start of a statement itself. What follows an erased declaration stands where it
+// stood, at a statement start, so one pass gives what erasing the first declaration again
+// and again would. Line ends inside an erased declaration stay, so every line keeps its
+// number.
 template <typename DeclarationEnd>
 void eraseDeclarations(std::string& text, DeclarationEnd declarationAt)
 {
@@ -120,6 +149,11 @@ void eraseDeclarations(std::string& text, DeclarationEnd declarationAt)
             }
             out.append(text, i, end - i);
             i = end;
+        } else if (const size_t directive = c == '#' ? directiveEnd(text, i) : npos; directive != npos) {
+            // (Words are taken whole, so a word starts here, as a directive must.)
+            out.append(text, i, directive - i);
+            i = directive;
+            statementStart = true;
         } else if (isWordChar(c)) {
             size_t wordEnd = i;
             while (wordEnd < text.size() && isWordChar(text[wordEnd]))

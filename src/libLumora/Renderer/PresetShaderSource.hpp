@@ -53,15 +53,19 @@ int BlurLevels(const std::string& program);
 
 // The erasure of the body's own declarations from the preprocessed text, which the engine
 // declares itself. A declaration begins with a whole word (as the tokenizer reads words)
-// outside comments, at the start of a statement: nothing but white space and comments
-// before it since the start of the text, a ";", "{" or "}", or a "uniform" or "static"
-// that stands there itself (and stays behind). It runs up to and including its ";" (one
-// inside braces it opened does not count), or up to the line end, a comment or a "}" it
-// did not open when that comes first. Sampler declarations begin with "sampler",
-// "sampler2D" or "sampler3D"; texture-size declarations with "float4", white space and a
-// word beginning with "texsize_". Function parameters, longer words containing these and
-// comments are left alone, and line ends are never erased, so every line keeps its
-// number. One linear pass without recursion, so very long lines are safe.
+// outside comments and directives, at the start of a statement: nothing but white space
+// and comments before it since the start of the text, a ";", "{" or "}", a #pragma or
+// #line directive (which the tokenizer passes over as white space up to its line feed,
+// so it survives preprocessing), or a "uniform" or "static" that stands there itself (and
+// stays behind). It runs up to and including its ";" (one inside braces it opened does
+// not count), or up to the line end, a comment, a directive or a "}" it did not open when
+// that comes first. Sampler declarations begin with "sampler", "sampler2D" or
+// "sampler3D"; texture-size declarations with "float4", white space and a word beginning
+// with "texsize_". The white space after "sampler", "sampler2D", "sampler3D" or "float4"
+// may span lines: the declaration then runs on from where the text resumes. Function
+// parameters, longer words containing these, comments and directives are left alone, and
+// line ends are never erased, so every line keeps its number. One linear pass without
+// recursion, so very long lines are safe.
 void EraseSamplerDeclarations(std::string& text);
 void EraseTexsizeDeclarations(std::string& text);
 

@@ -172,9 +172,26 @@ TEST(PresetShaderSource, ErasuresRemoveOnlyDeclarationsAtAStatementStart)
         {"sampler2D s // the clouds\nx", "// the clouds\nx", nullptr},
         {"sampler2D s /* a\n b */ x", "/* a\n b */ x", nullptr},
         {"{ sampler2D s }", "{ }", nullptr},
-        {"sampler2D\n\n  next line\nstays", "\n\n  next line\nstays", nullptr},
+        // White space after the word may span lines: the declaration then runs on from
+        // where the text resumes, and the line ends inside it stay.
+        {"sampler2D\n    sampler_main;\nx", "\n\nx", nullptr},
+        {"sampler2D\n\n  next line\nstays", "\n\n\nstays", nullptr},
+        {"uniform sampler3D\r\n\tsampler_v; y\r\nz", "uniform \r\n y\r\nz", nullptr},
+        {"sampler2D\n}\nx", "\n}\nx", nullptr},
+        {"sampler(\nx);", "\nx);", nullptr}, // a parenthesis does not carry it over
         // What follows an erasure stands at the start of a statement.
         {"sampler2D a\nsampler2D b;\nc", "\n\nc", nullptr},
+        // So does what follows a #pragma or #line directive (the tokenizer reads them as
+        // white space up to their line feed); their own text is kept as it is.
+        {"#pragma once\nsampler2D sampler_main;\nx", "#pragma once\n\nx", nullptr},
+        {"#line 7\nsampler2D s;", "#line 7\n", nullptr},
+        {"a = 1; # pragma x\r\nsampler s; b", "a = 1; # pragma x\r\n b", nullptr},
+        {"a;#\npragma once\nsampler2D s;", "a;#\npragma once\n", nullptr}, // through the line feed after pragma
+        {"#pragma sampler2D s; /* x\nsampler2D t; */", "#pragma sampler2D s; /* x\n */", nullptr},
+        {"sampler2D s #pragma x;\nt", "#pragma x;\nt", nullptr},
+        {"#pragmas\nsampler2D s;\n# line 1\nsampler2D t;\nx#pragma y\nsampler2D u;",
+         "#pragmas\nsampler2D s;\n# line 1\nsampler2D t;\nx#pragma y\nsampler2D u;", nullptr},
+        {"/* #pragma x */ sampler2D s;\n// #pragma y\nsampler2D t;", "/* #pragma x */ \n// #pragma y\n", nullptr},
         // Comments, parameters and other words keep their text.
         {"ret = 1; /* sampler (x) */\nret = 0.5; /* */", "ret = 1; /* sampler (x) */\nret = 0.5; /* */", nullptr},
         {"// sampler2D s;\nx", "// sampler2D s;\nx", nullptr},
@@ -191,6 +208,8 @@ TEST(PresetShaderSource, ErasuresRemoveOnlyDeclarationsAtAStatementStart)
         // whose line ends stay.
         {"float4 texsize_main;\nfloat4\ttexsize_x ; y\nz", nullptr, "\n y\nz"},
         {"float4\n\ntexsize_a = 1;\nb", nullptr, "\n\n\nb"},
+        {"uniform float4\r\n  texsize_a;\r\nb", nullptr, "uniform \r\n\r\nb"},
+        {"#pragma once\nfloat4 texsize_a;\n#line 3\nfloat4\ntexsize_b;", nullptr, "#pragma once\n\n#line 3\n\n"},
         {"uniform float4 texsize_a; x", nullptr, "uniform  x"},
         {"float4 texsize;\nfloat4texsize_a;\nmyfloat4 texsize_b\nfloat4 /**/ texsize_c;", nullptr,
          "float4 texsize;\nfloat4texsize_a;\nmyfloat4 texsize_b\nfloat4 /**/ texsize_c;"},
@@ -216,7 +235,8 @@ TEST(PresetShaderSource, ErasuresEqualTheReference)
 {
     const char* const pieces[] = {"sampler", "sampler2D", "sampler3D", "2D", "float4", "texsize_", "texsize",
                                   " ", " ", "\t", "\n", "\r", "(", ")", "{", "}", ";", ";", "/*", "*/", "//",
-                                  "/", "*", "x", "s", "_", "uniform", "static", "const", ","};
+                                  "/", "*", "x", "s", "_", "uniform", "static", "const", ",", "#pragma ",
+                                  "#line 1", "#", "pragma", "line"};
     const int pieceCount = static_cast<int>(sizeof pieces / sizeof pieces[0]);
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> length(1, 16), piece(0, pieceCount - 1);

@@ -396,6 +396,31 @@ TEST_F(PresetShaderTest, SamplerWordsOutsideDeclarationsKeepTheirCode)
     }
 }
 
+// A declaration split over lines, or one after a #pragma or #line line (which survive
+// preprocessing), is erased whole: the engine's own declaration is then the only one, and
+// the body samples the main texture through it.
+TEST_F(PresetShaderTest, SplitDeclarationsAndOnesAfterADirectiveAreErased)
+{
+    fillPattern(*manager->getMainTexture(), 6);
+    const Pixels mainPixels = readTexture(*manager->getMainTexture());
+    auto main = [&](int x, int y, int c) { return mainPixels.at(x, y)[c] / 255.0; };
+    const char* shaderBody = "shader_body { ret = tex2D(sampler_main, uv).xyz * (texsize_main.x * texsize_main.z); }";
+    const std::string bodies[] = {
+        std::string("sampler2D\n    sampler_main;\nfloat4\n  texsize_main;\n") + shaderBody,
+        std::string("#pragma once\nsampler2D sampler_main;\n") + shaderBody,
+        std::string("#line 1\nuniform sampler2D sampler_main;\n#pragma warning(disable : 3571)\nfloat4 texsize_main;\n") +
+            shaderBody,
+    };
+    for (const std::string& body : bodies) {
+        SCOPED_TRACE(body);
+        std::string err;
+        const bool loaded = load("", body, &err);
+        EXPECT_TRUE(loaded) << err;
+        if (loaded)
+            EXPECT_LE(worstDifference(draw(PresentCompositeShader, kSize, kSize), main), 1);
+    }
+}
+
 // The warp and the composite shader of one preset load the same late image one after the
 // other: the second load replaces the manager's entry, and the first shader must still
 // sample a live texture.
@@ -491,6 +516,9 @@ TEST_F(PresetShaderTest, ShaderErrorsNameTheLineOfTheBody)
          "sampler2D sampler_main;\nfloat4 texsize_main;\n#define K 2\n#if 1\nfloat f() { return K; }\n#endif\n"
          "shader_body {\n  ret = f();\n  ret = ret +;\n}",
          "test.swrl(9) : Syntax error: expected identifier near ';'\n"},
+        // A declaration split over lines is erased with its line ends kept.
+        {PresentCompositeShader, "sampler2D\n  sampler_main;\nshader_body {\n  ret = undefined_name;\n}",
+         "test.swrl(4) : Undeclared identifier 'undefined_name'\n"},
         // Code on the lines of shader_body and of its brace, and the wrapper's own text at
         // the last "}" (here it meets a missing ";").
         {PresentCompositeShader, "shader_body { ret = undefined_name; }", "test.swrl(1) : Undeclared identifier 'undefined_name'\n"},
