@@ -348,6 +348,16 @@ bool HLSLParser::ParsePreprocessorDefine()
             if (m_tokenizer.getLastPos(false) < m_tokenizer.GetTokenStart() && !value.empty()) Emit(value, " ", 1);
             Emit(value, marker, static_cast<size_t>(n));
         } else {
+            // The number sign is a word character, so "#a", "##" and "a##b" are words here.
+            // Stringizing and pasting are not supported, and the author's own number signs
+            // would read as parameter markers.
+            const std::string_view text(m_tokenizer.GetTokenStart(),
+                                        static_cast<size_t>(m_tokenizer.GetScanPos() - m_tokenizer.GetTokenStart()));
+            if (text.find('#') != std::string_view::npos) {
+                m_tokenizer.Error(text.find("##") != std::string_view::npos ? "'##' is not supported in macros"
+                                                                            : "'#' is not supported in macros");
+                return false;
+            }
             EmitToken(value, true);
         }
         if (value.size() > s_maxMacroValueLength) {

@@ -70,7 +70,6 @@ TEST(HLSLPreprocessor, ExpandsMacros)
         {"name followed by an operator", "#define A+1\nA", "\n(+1)"},
         {"empty value of a name at the end of its line", "#define E\nx", "\nx"},
         {"comments and blank lines pass unchanged", "a /* c */ b // d\n\n  c", "a /* c */ b // d\n\n  c"},
-        {"out-of-range marker is dropped", "#define F(a) #5# a + 1\nF(x)", "\n( x + 1)"},
         // Parentheses, blanks, empty values and arguments.
         {"value opening with a parenthesis keeps its text", "#define V (a)+b\nV", "\n((a)+b)"},
         {"one group loses its own parentheses only", "#define W (1)\nW", "\n1"},
@@ -237,6 +236,17 @@ TEST(HLSLPreprocessor, ReportsErrors)
         {"self-reference", "\n#define A A+1\nA", "test.fx(2) : Macro 'A' refers to itself\n"},
         {"indirect self-reference", "#define A B+1\n#define B A+1\nA", "test.fx(1) : Macro 'A' refers to itself\n"},
         {"function-like self-reference", "#define F(x) F(x)+1\nF(1)", "test.fx(1) : Macro 'F' refers to itself\n"},
+        // Neither stringizing nor token pasting is supported: no text comes of them.
+        {"token pasting", "#define P(a,b) a##b\nP(x,y)", "test.fx(1) : '##' is not supported in macros\n"},
+        {"token pasting into a name", "\n#define T(s) tex2D(sampler_##s, uv)\nT(main)",
+         "test.fx(2) : '##' is not supported in macros\n"},
+        {"spaced token pasting", "#define P(a,b) a ## b\n", "test.fx(1) : '##' is not supported in macros\n"},
+        {"object-like token pasting", "#define A x##y\nA", "test.fx(1) : '##' is not supported in macros\n"},
+        {"token pasting on a continued line", "#define P(a,b) a \\\n ## b\n", "test.fx(2) : '##' is not supported in macros\n"},
+        {"stringizing", "#define S(a) #a\nS(x)", "test.fx(1) : '#' is not supported in macros\n"},
+        {"a spaced number sign", "#define S(a) # a\n", "test.fx(1) : '#' is not supported in macros\n"},
+        {"text like a parameter marker", "#define F(a) #0# a + 1\nF(x)", "test.fx(1) : '#' is not supported in macros\n"},
+        {"a number sign in an object-like value", "#define A x #1# y\nA", "test.fx(1) : '#' is not supported in macros\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
