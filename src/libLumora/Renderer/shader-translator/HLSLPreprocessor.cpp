@@ -98,6 +98,8 @@ bool ReadsAsExpression(const std::string& text)
         case '(': case '[': ++depth; break;
         case ')': case ']': --depth; break;
         case '{': case '}': return false;
+        // A comma list (arguments for a constructor) has no comma operator to group it.
+        case ',':
         case ';': case '=': case HLSLToken_PlusEqual: case HLSLToken_MinusEqual: case HLSLToken_TimesEqual:
         case HLSLToken_DivideEqual:
             if (depth <= 0) return false;
@@ -109,11 +111,11 @@ bool ReadsAsExpression(const std::string& text)
 }
 
 // An expansion stands in parentheses where they keep its grouping: a value its author
-// wrote as one group, or any expression of several tokens.
+// wrote as one group keeps that group (also "(float)" or "( )"), and any expression of
+// several tokens gets one.
 void Parenthesize(std::string& expansion, bool grouped)
 {
-    if (expansion.empty() || IsSingleToken(expansion)) return;
-    if (!grouped && !ReadsAsExpression(expansion)) return;
+    if (!grouped && (expansion.empty() || IsSingleToken(expansion) || !ReadsAsExpression(expansion))) return;
     expansion.insert(expansion.begin(), '(');
     expansion += ')';
 }

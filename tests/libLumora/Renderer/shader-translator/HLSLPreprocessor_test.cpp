@@ -72,7 +72,10 @@ TEST(HLSLPreprocessor, ExpandsMacros)
         {"comments and blank lines pass unchanged", "a /* c */ b // d\n\n  c", "a /* c */ b // d\n\n  c"},
         // Parentheses, blanks, empty values and arguments.
         {"value opening with a parenthesis keeps its text", "#define V (a)+b\nV", "\n((a)+b)"},
-        {"one group loses its own parentheses only", "#define W (1)\nW", "\n1"},
+        {"a value in one pair of parentheses keeps them", "#define W (1)\nW", "\n(1)"},
+        {"a parenthesised type stays a cast", "#define TOF (float)\nTOF k", "\n(float) k"},
+        {"empty parentheses stay", "#define B ( )\nf B", "\nf ()"},
+        {"a parenthesised parameter keeps its parentheses", "#define P(a) (a)\nP(x)", "\n(x)"},
         {"tokens keep one blank", "#define S 1 + 2 * x\nS", "\n(1 + 2 * x)"},
         {"negation of a negative number", "#define N - -1\nN", "\n(- -1)"},
         {"spaced value", "#define A 1 + 2\nA", "\n(1 + 2)"},
@@ -194,6 +197,11 @@ TEST(HLSLPreprocessor, ExpansionsThatAreNotExpressionsStayUnwrapped)
         {"the author's own group around an assignment", "#define P(a) (a = 1)\ny = P(k) + 2", "\ny = (k = 1) + 2"},
         {"a literal keyword is an expression", "#define B true && x\n!B", "\n!(true && x)"},
         {"a cast", "#define I (int)x + 1\n2 * I", "\n2 * ((int)x + 1)"},
+        // A comma list stays a list: there is no comma operator to group.
+        {"a comma list", "#define LUMA 0.3, 0.59, 0.11\nfloat3(LUMA)", "\nfloat3(0.3, 0.59, 0.11)"},
+        {"a comma list from arguments", "#define PAIR(a) a, a\nfloat2(PAIR(x))", "\nfloat2(x, x)"},
+        {"commas inside parentheses do not count", "#define V f(1, 2) * 2\nx / V", "\nx / (f(1, 2) * 2)"},
+        {"a comma list in parentheses keeps them", "#define L (1, 2)\nf L", "\nf (1, 2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -468,6 +476,9 @@ TEST(HLSLPreprocessor, AgreesWithGlslangOnMacroTexts)
         "#define DECL float k = 0.5\n    DECL;\n    r.x = k;",
         "#define ACC(v) r.x += v;\n    ACC(p.y)",
         "#define x(a, b) a b\n    x(float, m) = 1;\n    r.y = m;",
+        // A comma list is no expression; a value in parentheses keeps them.
+        "#define LUMA 0.3, 0.59, 0.11\n    r.xyz = float3(LUMA);",
+        "#define TOF (float)\n    int k = 3;\n    r.x = TOF k / 2;",
     };
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "vx_glslang_oracle";
     std::filesystem::create_directories(dir);
