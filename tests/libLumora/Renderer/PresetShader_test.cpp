@@ -530,6 +530,11 @@ TEST_F(PresetShaderTest, ShaderErrorsNameTheLineOfTheBody)
         {PresentCompositeShader, "shader_body {\n  ret = 1;\n#if 1\n}", "test.swrl(4) : #if on line 3 has no #endif\n"},
         {PresentCompositeShader, "shader_body {\n  float a = 1;\n  float a = 2;\n  ret = a;\n}",
          "test.swrl(3) : Variable 'a' already declared in this scope\n"},
+        // A header macro's use over two lines: the error stands on the second.
+        {PresentCompositeShader, "shader_body {\n  ret = GetPixel(uv +\n  undeclared_thing);\n}",
+         "test.swrl(3) : Undeclared identifier 'undeclared_thing'\n"},
+        {PresentWarpShader, "shader_body {\n  ret = lum(GetBlur1(uv) *\n    2) +\n  undeclared_thing;\n}",
+         "test.swrl(4) : Undeclared identifier 'undeclared_thing'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);

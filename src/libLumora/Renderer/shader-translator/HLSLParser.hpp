@@ -182,8 +182,9 @@ private:
     // copy the current token (a function-like macro used without a valid argument list).
     HLSLMacro* ProcessMacroFromIdentifier(std::string& output, bool& keepToken);
     // Reads the parenthesised arguments of a use and writes the expansion to output; false
-    // when the use has no "(", the wrong number of arguments or no closing ")".
-    bool ProcessMacroArguments(HLSLMacro* macro, std::string& output);
+    // when the use has no "(", the wrong number of arguments or no closing ")". closed
+    // tells whether the arguments' ")" was read (it is then the current token).
+    bool ProcessMacroArguments(HLSLMacro* macro, std::string& output, bool& closed);
     // The definition the name has at this point of the text, or null.
     HLSLMacro* FindMacro(const char* name) const;
     // Makes macro the definition of its name; the values that named the name are built
@@ -217,7 +218,33 @@ private:
     void EmitCompact(std::string& output, const char* begin, const char* end);
     void EmitExpansion(std::string& output, const std::string& expansion, const char* leadBegin,
                        const char* nameStart, bool compact);
+    // The white space and comments [begin, end) between two tokens of a compact output:
+    // their line feeds where lines are kept, else one blank (none at the output's start).
+    void EmitGap(std::string& output, const char* begin, const char* end);
+    // Before text (NUL-terminated, its first length bytes being the piece to come) is
+    // appended right behind output: a blank when the last token of output and the first
+    // of text would otherwise read as one token, or differently.
+    void SeparateIfJoining(std::string& output, const char* text, size_t length);
+    // Whether output ends with an expansion (written by ProcessMacroFromIdentifier), so
+    // that the token written next may join it; ForgetJunction before output is destroyed.
+    bool EndsWithExpansion(const std::string& output) const
+    {
+        return &output == m_junctionOutput && output.size() == m_junctionEnd;
+    }
+    void ForgetJunction(const std::string& output)
+    {
+        if (&output == m_junctionOutput) m_junctionOutput = nullptr;
+    }
+    // A verbatim piece starts at the end of output: tokens are read from there when a
+    // junction behind it is checked (the result holds comments).
+    void NoteVerbatimPiece(const std::string& output)
+    {
+        if (&output == m_result) m_resultPieceStart = output.size();
+    }
     bool AtTopOfOutput() const { return m_preprocessingText && m_macroNesting == 0; }
+    // Argument text of a use in the text keeps its line feeds, so that what stands on a
+    // later line of a use is read (and its errors reported) on that line.
+    bool KeepLines() const { return m_preprocessingText && m_macroNesting > 0; }
 
     HLSLTokenizer m_tokenizer;
     Array<HLSLStruct*> m_userTypes;
@@ -259,6 +286,13 @@ private:
     std::unordered_map<std::string_view, MacroName> m_macroNames;
     HLSLMacro* m_resolvingMacro = nullptr; // the innermost value being built
     int m_macroChain = 0;                  // values being built inside one another
+    // The output that ends with the last expansion written, and its size then.
+    const std::string* m_junctionOutput = nullptr;
+    size_t m_junctionEnd = 0;
+    // The result being written, and where its last verbatim piece (a token with the white
+    // space and comments before it, or an expansion) starts.
+    const std::string* m_result = nullptr;
+    size_t m_resultPieceStart = 0;
 };
 
 } // namespace Vx

@@ -3,6 +3,7 @@
 // built with the definitions of that moment, and built again at its next use once a name
 // it consulted is defined anew. Uses expand, and the conditional blocks (#if, #ifdef,
 // #ifndef, #elif, #else, #endif) are applied.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -98,6 +99,8 @@ bool ReadsAsExpression(const std::string& text)
         case '(': case '[': ++depth; break;
         case ')': case ']': --depth; break;
         case '{': case '}': return false;
+        // A comma list (arguments for a constructor) has no comma operator to group it.
+        case ',':
         case ';': case '=': case HLSLToken_PlusEqual: case HLSLToken_MinusEqual: case HLSLToken_TimesEqual:
         case HLSLToken_DivideEqual:
             if (depth <= 0) return false;
@@ -109,14 +112,98 @@ bool ReadsAsExpression(const std::string& text)
 }
 
 // An expansion stands in parentheses where they keep its grouping: a value its author
-// wrote as one group, or any expression of several tokens.
+// wrote as one group keeps that group (also "(float)" or "( )"), and any expression of
+// several tokens gets one.
 void Parenthesize(std::string& expansion, bool grouped)
 {
-    if (expansion.empty() || IsSingleToken(expansion)) return;
-    if (!grouped && !ReadsAsExpression(expansion)) return;
+    if (!grouped && (expansion.empty() || IsSingleToken(expansion) || !ReadsAsExpression(expansion))) return;
     expansion.insert(expansion.begin(), '(');
     expansion += ')';
 }
+
+// The tokenizer's symbol characters: every other printable character belongs to words.
+bool IsSymbolCharacter(char c) { return c != '\0' && std::strchr("!%&()*+,-./:;<=>?@[]^{|}~", c) != nullptr; }
+
+// A cheap first test of a junction between the characters a and b: false where no reading
+// can run across it (white space, or characters that never continue a token or a comment).
+bool MayJoin(char a, char b)
+{
+    if (a == '\0' || b == '\0' || String_IsSpace(a) || String_IsSpace(b)) return false;
+    const bool wordA = !IsSymbolCharacter(a), wordB = !IsSymbolCharacter(b);
+    if (wordA && wordB) return true;                       // words and numbers run on
+    if (wordA) return b == '.' || b == '+' || b == '-';    // 5. and 1e+5
+    if (wordB) return a == '.';                            // .5 and 5.f
+    if (b == '=') return std::strchr("!*+-/<=>", a) != nullptr;
+    if (a == b) return std::strchr("&+-|/", a) != nullptr; // && ++ -- || and //
+    return a == '/' && b == '*';
+}
+
+struct TokenSpan {
+    int token;         // -1 after an error
+    size_t begin, end; // offsets in the text read
+    bool operator==(const TokenSpan& other) const
+    {
+        return token == other.token && begin == other.begin && end == other.end;
+    }
+};
+
+// Reads a text token by token, silently.
+class TokenReader {
+public:
+    explicit TokenReader(const std::string& text)
+        : m_text(text.c_str()), m_tokenizer("", text.c_str(), text.size(), 1, &m_latch)
+    {
+    }
+    TokenSpan Current() const
+    {
+        if (m_tokenizer.HasError()) return TokenSpan{-1, 0, 0};
+        if (m_tokenizer.GetToken() == HLSLToken_EndOfStream) return TokenSpan{HLSLToken_EndOfStream, 0, 0};
+        return TokenSpan{m_tokenizer.GetToken(), static_cast<size_t>(m_tokenizer.GetTokenStart() - m_text),
+                         static_cast<size_t>(m_tokenizer.GetScanPos() - m_text)};
+    }
+    bool AtEnd() const { return m_tokenizer.GetToken() == HLSLToken_EndOfStream; }
+    void Next() { m_tokenizer.Next(); }
+
+private:
+    const char* m_text;
+    bool m_latch = true; // nothing of these readings is ever printed
+    HLSLTokenizer m_tokenizer;
+};
+
+// Whether left and right, written one right behind the other, read otherwise than each
+// alone up to the first token of right: a token or a comment running across the junction,
+// or the two tokens that meet reading otherwise as a pair (5 and .x: "5." alone is a
+// number).
+bool Joins(const std::string& left, const std::string& right)
+{
+    std::vector<TokenSpan> tokens;
+    for (TokenReader reader(left); !reader.AtEnd(); reader.Next()) tokens.push_back(reader.Current());
+    TokenSpan first = TokenReader(right).Current();
+    if ((!tokens.empty() && tokens.back().token < 0) || first.token < 0) return false; // no reading to keep
+    const std::string text = left + right;
+    TokenReader both(text);
+    for (const TokenSpan& token : tokens) {
+        if (!(both.Current() == token)) return true;
+        both.Next();
+    }
+    if (first.token != HLSLToken_EndOfStream) {
+        first.begin += left.size();
+        first.end += left.size();
+    }
+    if (!(both.Current() == first)) return true;
+    if (tokens.empty() || first.token == HLSLToken_EndOfStream) return false;
+    const TokenSpan last = tokens.back();
+    if (last.end != left.size() || first.begin != left.size()) return false; // a comment between
+    const std::string pair = text.substr(last.begin, first.end - last.begin);
+    TokenReader reader(pair);
+    if (!(reader.Current() == TokenSpan{last.token, 0, last.end - last.begin})) return true;
+    reader.Next();
+    return !(reader.Current() == TokenSpan{first.token, last.end - last.begin, pair.size()});
+}
+
+// Junctions are read over at most this many characters on either side: a token is never
+// longer, unless it is a number of absurd length.
+const size_t kJunctionWindow = 1024;
 
 } // namespace
 
@@ -127,6 +214,7 @@ bool HLSLParser::ApplyPreprocessor(const char* fileName, const char* text, size_
     m_macroNesting = 0;
     m_macroChain = 0;
     m_resolvingMacro = nullptr;
+    m_junctionOutput = nullptr;
     const char* pooledName = m_tree->AddString(fileName ? fileName : "");
 
     ResetTokenizer(pooledName, text, length);
@@ -225,15 +313,49 @@ void HLSLParser::EmitLineFeeds(std::string& output, const char* begin, const cha
     Emit(output, feeds.data(), n);
 }
 
+void HLSLParser::EmitGap(std::string& output, const char* begin, const char* end)
+{
+    if (begin >= end) return;
+    if (KeepLines() && std::find(begin, end, '\n') != end) EmitLineFeeds(output, begin, end);
+    else if (!output.empty()) Emit(output, " ", 1);
+}
+
+void HLSLParser::SeparateIfJoining(std::string& output, const char* text, size_t length)
+{
+    if (output.empty() || length == 0 || !MayJoin(output.back(), text[0])) return;
+    // The left side is read from the start of the result's last verbatim piece, where
+    // its tokens begin (it may hold comments); other outputs are compact, so their last
+    // token starts after their last blank.
+    size_t from = 0;
+    if (&output == m_result && m_resultPieceStart < output.size()) {
+        from = m_resultPieceStart;
+    } else {
+        // A token starts after white space and after a symbol that is a token on its own.
+        from = output.size() > kJunctionWindow ? output.size() - kJunctionWindow : 0;
+        for (size_t i = output.size() - 1; i > from; --i) {
+            if (String_IsSpace(output[i - 1]) || std::strchr("%(),:;?@[]^{}~", output[i - 1]) != nullptr) {
+                from = i;
+                break;
+            }
+        }
+    }
+    size_t head = 0;
+    while (head < length && head < kJunctionWindow && text[head] != '\0' && !String_IsSpace(text[head])) ++head;
+    if (Joins(output.substr(from), std::string(text, head))) Emit(output, " ", 1);
+}
+
 void HLSLParser::EmitToken(std::string& output, bool compact)
 {
     const char* lead = m_tokenizer.getLastPos(false);
     const char* start = m_tokenizer.GetTokenStart();
     const char* end = m_tokenizer.GetScanPos();
+    // Source tokens that stood together read as they did, unless one side is an expansion.
+    if (lead == start && EndsWithExpansion(output)) SeparateIfJoining(output, start, static_cast<size_t>(-1));
     if (compact) {
-        if (lead < start && !output.empty()) Emit(output, " ", 1);
+        EmitGap(output, lead, start);
         Emit(output, start, static_cast<size_t>(end - start));
     } else {
+        if (lead < end) NoteVerbatimPiece(output);
         Emit(output, lead, static_cast<size_t>(end - lead));
     }
 }
@@ -241,6 +363,7 @@ void HLSLParser::EmitToken(std::string& output, bool compact)
 void HLSLParser::EmitCompact(std::string& output, const char* begin, const char* end)
 {
     const char* p = begin;
+    bool first = true;
     while (p < end) {
         const char* gap = p;
         for (;;) {
@@ -256,7 +379,10 @@ void HLSLParser::EmitCompact(std::string& output, const char* begin, const char*
                 break;
             }
         }
-        if (p > gap && p < end && !output.empty()) Emit(output, " ", 1);
+        if (KeepLines() && std::find(gap, p, '\n') != p) EmitLineFeeds(output, gap, p);
+        else if (p > gap && p < end && !output.empty()) Emit(output, " ", 1);
+        else if (first && p == gap) SeparateIfJoining(output, p, static_cast<size_t>(end - p));
+        first = false;
         const char* run = p;
         while (p < end && !String_IsSpace(*p) && !(end - p >= 2 && p[0] == '/' && (p[1] == '*' || p[1] == '/'))) ++p;
         Emit(output, run, static_cast<size_t>(p - run));
@@ -266,13 +392,18 @@ void HLSLParser::EmitCompact(std::string& output, const char* begin, const char*
 void HLSLParser::EmitExpansion(std::string& output, const std::string& expansion, const char* leadBegin,
                                const char* nameStart, bool compact)
 {
+    if (leadBegin == nameStart) SeparateIfJoining(output, expansion.c_str(), expansion.size());
     if (compact) {
-        if (leadBegin < nameStart && !output.empty() && !expansion.empty()) Emit(output, " ", 1);
+        if (KeepLines() && std::find(leadBegin, nameStart, '\n') != nameStart) EmitLineFeeds(output, leadBegin, nameStart);
+        else if (leadBegin < nameStart && !output.empty() && !expansion.empty()) Emit(output, " ", 1);
     } else {
         // The expansion stands in for the name; the white space and comments before it stay.
+        if (leadBegin < nameStart || !expansion.empty()) NoteVerbatimPiece(output);
         Emit(output, leadBegin, static_cast<size_t>(nameStart - leadBegin));
     }
     Emit(output, expansion.data(), expansion.size());
+    m_junctionOutput = &output;
+    m_junctionEnd = output.size();
 }
 
 bool HLSLParser::ParsePreprocessorDefine()
@@ -348,6 +479,16 @@ bool HLSLParser::ParsePreprocessorDefine()
             if (m_tokenizer.getLastPos(false) < m_tokenizer.GetTokenStart() && !value.empty()) Emit(value, " ", 1);
             Emit(value, marker, static_cast<size_t>(n));
         } else {
+            // The number sign is a word character, so "#a", "##" and "a##b" are words here.
+            // Stringizing and pasting are not supported, and the author's own number signs
+            // would read as parameter markers.
+            const std::string_view text(m_tokenizer.GetTokenStart(),
+                                        static_cast<size_t>(m_tokenizer.GetScanPos() - m_tokenizer.GetTokenStart()));
+            if (text.find('#') != std::string_view::npos) {
+                m_tokenizer.Error(text.find("##") != std::string_view::npos ? "'##' is not supported in macros"
+                                                                            : "'#' is not supported in macros");
+                return false;
+            }
             EmitToken(value, true);
         }
         if (value.size() > s_maxMacroValueLength) {
@@ -391,6 +532,7 @@ bool HLSLParser::BuildMacroValue(HLSLMacro* macro)
             EmitToken(processed, true);
             m_tokenizer.Next(true);
         }
+        ForgetJunction(processed);
         if (m_tokenizer.HasError()) return false;
         if (processed == "main") processed = "sampler_fw_main";
         if (processed.size() > s_maxMacroValueLength) {
@@ -446,23 +588,42 @@ HLSLMacro* HLSLParser::ProcessMacroFromIdentifier(std::string& output, bool& kee
     m_tokenizer.Next(true);
     keepToken = false;
     std::string expansion;
-    if (ProcessMacroArguments(used, expansion)) {
+    bool closed = false;
+    if (ProcessMacroArguments(used, expansion, closed)) {
         EmitExpansion(output, expansion, leadBegin, nameStart, !top);
-        // The closing parenthesis is the current token; lines the use spanned stay.
-        if (top) EmitLineFeeds(output, nameStart, m_tokenizer.GetScanPos());
+        if (m_preprocessingText) {
+            // The closing parenthesis is the current token. The lines the use spanned that
+            // its arguments did not bring along follow it, so the text keeps its lines.
+            const size_t spanned = CountLineFeeds(nameStart, m_tokenizer.GetScanPos());
+            const size_t held = static_cast<size_t>(std::count(expansion.begin(), expansion.end(), '\n'));
+            if (spanned > held) {
+                std::string feeds(spanned - held, '\n');
+                Emit(output, feeds.data(), feeds.size());
+            }
+        }
         return macro;
     }
-    // Not a use: the text stays as written and the token that ended it is read again.
-    const char* stop = m_tokenizer.getLastPos(false);
-    if (top) Emit(output, leadBegin, static_cast<size_t>(stop - leadBegin));
-    else EmitCompact(output, leadBegin, stop);
-    m_tokenizer.ReturnToPos(stop);
-    keepToken = true;
+    // Not a use: the text stays as written. Arguments that closed (in the wrong number)
+    // take their ")" along, so that it cannot close an enclosing use; otherwise the token
+    // that ended the use is read again.
+    const char* stop = closed ? m_tokenizer.GetScanPos() : m_tokenizer.getLastPos(false);
+    if (top) {
+        if (leadBegin == nameStart) SeparateIfJoining(output, nameStart, static_cast<size_t>(stop - nameStart));
+        NoteVerbatimPiece(output);
+        Emit(output, leadBegin, static_cast<size_t>(stop - leadBegin));
+    } else {
+        EmitCompact(output, leadBegin, stop);
+    }
+    if (!closed) {
+        m_tokenizer.ReturnToPos(stop);
+        keepToken = true;
+    }
     return macro;
 }
 
-bool HLSLParser::ProcessMacroArguments(HLSLMacro* macro, std::string& output)
+bool HLSLParser::ProcessMacroArguments(HLSLMacro* macro, std::string& output, bool& closed)
 {
+    closed = false;
     if (m_tokenizer.GetToken() != '(') return false;
     if (m_macroNesting >= s_maxMacroNesting) {
         m_tokenizer.Error("Macro arguments nested deeper than %d levels", s_maxMacroNesting);
@@ -471,7 +632,12 @@ bool HLSLParser::ProcessMacroArguments(HLSLMacro* macro, std::string& output)
     ++m_macroNesting;
     std::vector<std::string> arguments(1);
     int depth = 1;
-    bool closed = false;
+    // The line feeds before the "," or ")" that ends an argument stay in it; nothing
+    // joins its end any more (the strings move as the list grows).
+    auto endArgument = [&]() {
+        if (KeepLines()) EmitLineFeeds(arguments.back(), m_tokenizer.getLastPos(false), m_tokenizer.GetTokenStart());
+        ForgetJunction(arguments.back());
+    };
     for (;;) {
         m_tokenizer.Next(true);
         int token = m_tokenizer.GetToken();
@@ -480,10 +646,12 @@ bool HLSLParser::ProcessMacroArguments(HLSLMacro* macro, std::string& output)
             ++depth;
         } else if (token == ')') {
             if (--depth == 0) {
+                endArgument();
                 closed = true;
                 break;
             }
         } else if (token == ',' && depth == 1) {
+            endArgument();
             arguments.emplace_back();
             continue;
         } else if (IsMacroNameToken(token)) {
@@ -493,15 +661,18 @@ bool HLSLParser::ProcessMacroArguments(HLSLMacro* macro, std::string& output)
         }
         EmitToken(arguments.back(), true);
     }
+    ForgetJunction(arguments.back()); // a use cut off by the end of the text
     --m_macroNesting;
     if (!closed || m_tokenizer.HasError()) return false;
 
     // Invoked: the value is built now, and a value that is the bare name of another
-    // function-like macro stands for that one, parameters included.
+    // function-like macro stands for that one, parameters included. "()" (line feeds
+    // apart) passes no argument to a macro without parameters.
     size_t count = arguments.size();
+    const bool noArgument = arguments[0].find_first_not_of('\n') == std::string::npos;
     for (int steps = 0;; ++steps) {
         if (macro->resolving) {
-            if (count == macro->numArguments || (macro->numArguments == 0 && count == 1 && arguments[0].empty()))
+            if (count == macro->numArguments || (macro->numArguments == 0 && count == 1 && noArgument))
                 m_tokenizer.Error("Macro '%s' refers to itself", m_resolvingMacro->name);
             return false;
         }
@@ -513,28 +684,41 @@ bool HLSLParser::ProcessMacroArguments(HLSLMacro* macro, std::string& output)
         }
         macro = macro->macroAliased;
     }
-    if (macro->numArguments == 0 && count == 1 && arguments[0].empty()) count = 0;
+    if (macro->numArguments == 0 && count == 1 && noArgument) count = 0;
     if (count != macro->numArguments) return false;
 
-    // Markers #index# in the value take the argument texts.
+    // Markers #index# in the value take the argument texts; each piece stays apart from
+    // the one before it. Only an argument's first use brings its line feeds along.
     std::string body;
     const std::string& value = macro->value;
+    std::vector<bool> substituted(count, false);
+    auto emitPiece = [&](const char* text, size_t length) {
+        SeparateIfJoining(body, text, length);
+        Emit(body, text, length);
+    };
     size_t i = 0;
     while (i < value.size()) {
         size_t open = value.find('#', i);
         if (open == std::string::npos) {
-            Emit(body, value.data() + i, value.size() - i);
+            emitPiece(value.c_str() + i, value.size() - i);
             break;
         }
-        Emit(body, value.data() + i, open - i);
+        emitPiece(value.c_str() + i, open - i);
         size_t close = value.find('#', open + 1);
         if (close == std::string::npos) break; // an unclosed marker drops the rest
         std::string marker = value.substr(open + 1, close - open - 1);
         char* end = nullptr;
         long index = String_ToInteger(marker.c_str(), &end);
         if (end != marker.c_str() && index >= 0 && index < static_cast<long>(count)) {
-            const std::string& argument = arguments[static_cast<size_t>(index)];
-            Emit(body, argument.data(), argument.size());
+            const size_t n = static_cast<size_t>(index);
+            if (substituted[n] && arguments[n].find('\n') != std::string::npos) {
+                std::string flat = arguments[n];
+                std::replace(flat.begin(), flat.end(), '\n', ' ');
+                emitPiece(flat.c_str(), flat.size());
+            } else {
+                emitPiece(arguments[n].c_str(), arguments[n].size());
+            }
+            substituted[n] = true;
         }
         i = close + 1;
         if (m_tokenizer.HasError()) return false;
@@ -604,6 +788,7 @@ bool HLSLParser::ReadDirectiveCondition(const char* directive, bool& value)
         EmitToken(text, true);
         m_tokenizer.Next(false);
     }
+    ForgetJunction(text);
     if (m_tokenizer.HasError()) return false;
     long long number = 0;
     std::string error;
@@ -617,6 +802,8 @@ bool HLSLParser::ReadDirectiveCondition(const char* directive, bool& value)
 
 bool HLSLParser::WritePreprocessed(std::string& result)
 {
+    m_result = &result;
+    m_resultPieceStart = 0;
     std::vector<Condition> conditions;
     conditions.push_back(Condition{true, true, true, false, 0});
     auto dropToken = [&]() { EmitLineFeeds(result, m_tokenizer.getLastPos(false), m_tokenizer.GetScanPos()); };

@@ -70,10 +70,12 @@ TEST(HLSLPreprocessor, ExpandsMacros)
         {"name followed by an operator", "#define A+1\nA", "\n(+1)"},
         {"empty value of a name at the end of its line", "#define E\nx", "\nx"},
         {"comments and blank lines pass unchanged", "a /* c */ b // d\n\n  c", "a /* c */ b // d\n\n  c"},
-        {"out-of-range marker is dropped", "#define F(a) #5# a + 1\nF(x)", "\n( x + 1)"},
         // Parentheses, blanks, empty values and arguments.
         {"value opening with a parenthesis keeps its text", "#define V (a)+b\nV", "\n((a)+b)"},
-        {"one group loses its own parentheses only", "#define W (1)\nW", "\n1"},
+        {"a value in one pair of parentheses keeps them", "#define W (1)\nW", "\n(1)"},
+        {"a parenthesised type stays a cast", "#define TOF (float)\nTOF k", "\n(float) k"},
+        {"empty parentheses stay", "#define B ( )\nf B", "\nf ()"},
+        {"a parenthesised parameter keeps its parentheses", "#define P(a) (a)\nP(x)", "\n(x)"},
         {"tokens keep one blank", "#define S 1 + 2 * x\nS", "\n(1 + 2 * x)"},
         {"negation of a negative number", "#define N - -1\nN", "\n(- -1)"},
         {"spaced value", "#define A 1 + 2\nA", "\n(1 + 2)"},
@@ -81,9 +83,45 @@ TEST(HLSLPreprocessor, ExpandsMacros)
         {"empty macro between lines", "#define E\na\nE\nb", "\na\n\nb"},
         {"function-like macro without parameters", "#define F() 1\nF() F", "\n1 F"},
         {"function-like macro with an empty value", "#define F(a)\nx F(1) y", "\nx  y"},
-        {"arguments lose comments and line feeds", "#define F(a,b) a+b\nF( a /*c*/ , // d\n b )\nz",
-         "\n(a+b)\n\nz"},
-        {"multi-line use keeps its lines", "#define F(a,b) a+b\nF(1,\n2)\nx", "\n(1+2)\n\nx"},
+        {"arguments lose comments but keep their line feeds", "#define F(a,b) a+b\nF( a /*c*/ , // d\n b )\nz",
+         "\n(a+\nb)\nz"},
+        {"multi-line use keeps its lines", "#define F(a,b) a+b\nF(1,\n2)\nx", "\n(1+\n2)\nx"},
+        {"an argument used twice brings its lines once", "#define SQ(a) a*a\nSQ(x +\n y)\nz", "\n(x +\ny*x + y)\nz"},
+        {"an unused argument's lines follow the expansion", "#define FIRST(a,b) a\nFIRST(x,\n y)\nz", "\nx\n\nz"},
+        {"arguments in another order", "#define SWAP(a,b) b-a\nSWAP(x,\ny)", "\n(\ny-x)"},
+        {"a multi-line use inside arguments", "#define ADD(a,b) a+b\nADD(ADD(1,\n2), 3)", "\n((1+\n2)+3)"},
+        {"line feeds before the parenthesis follow the expansion", "#define F(a) a+1\nF\n(x)", "\n(x+1)\n"},
+        {"no argument over lines", "#define D() 5\nD(\n) x", "\n5\n x"},
+        // A use with the wrong argument count is text, its own parenthesis included.
+        {"a failed use inside arguments", "#define FIRST(a,b) a\n#define G(a,b) a\nFIRST(x, G(1)) z", "\n\nx z"},
+        {"a failed use inside a used argument", "#define F(a,b) a+b\n#define G(a,b) a\nF(G(1), 2)",
+         "\n\n(G(1)+2)"},
+        {"a failed use with nested parentheses", "#define F(a,b) a+b\n#define G(a,b) a\nF(G((1)), 2)",
+         "\n\n(G((1))+2)"},
+        {"a failed use inside a value", "#define FIRST(a,b) a\n#define G(a,b) a\n#define V FIRST(x, G(1)) z\nV",
+         "\n\n\nx z"},
+        {"a failed use over lines inside arguments", "#define ID(a) a\n#define G(a,b) a\nID(G(1,\n2,\n3))",
+         "\n\n(G(1,\n2,\n3))"},
+        {"a failed use at the top level", "#define G(a,b) a\nG(1) + G(1, (2, 3), 4)", "\nG(1) + G(1, (2, 3), 4)"},
+        // Expansions never join the text next to them into other tokens.
+        {"a negative argument after a minus", "#define NEG(a) -a\ny = NEG(-x);", "\ny = (- -x);"},
+        {"an empty expansion between operators", "#define E\na+E=b;", "\na+ =b;"},
+        {"an empty expansion between minus signs", "#define E\na-E-b", "\na- -b"},
+        {"an empty expansion between slashes", "#define E\na/E/b", "\na/ /b"},
+        {"an expansion before a word", "#define F(a) a\nF(x)y", "\nx y"},
+        {"an expansion before a point", "#define D() 5\nD().x", "\n5 .x"},
+        {"an object-like number before a point", "#define N 5\nN.x N.5", "\n5 .x 5 .5"},
+        {"a number argument before a word", "#define F(a) a\nF(1)e5", "\n1 e5"},
+        {"an argument before a point in the value", "#define F(a) a.5\nF(1)", "\n(1 .5)"},
+        {"an empty argument between value pieces", "#define G(a) -a-\nG()", "\n(- -)"},
+        {"two expansions side by side", "#define F(a) a\nF(x)F(y)", "\nx y"},
+        {"a list meeting the text on both sides", "#define L -1, 2-\nf(-L-3)", "\nf(- -1, 2- -3)"},
+        {"a failed use after an expansion", "#define F(a) a\n#define G(a,b) a\nF(x)G(1)", "\n\nx G(1)"},
+        {"junctions inside arguments", "#define E\n#define ID(a) a\n#define F(a) a\nID(a+E=b) ID(F(x)y)",
+         "\n\n\na+ =b x y"},
+        {"junctions inside a value", "#define E\n#define NEG(a) -a\n#define V a-E-b-NEG(-c)\nV",
+         "\n\n\n(a- -b-(- -c))"},
+        {"source tokens stay as they were", "#define E\nx.y E 5.x a.5 1.f", "\nx.y  5.x a.5 1.f"},
         {"expansion keeps the line feeds before it", "#define A 1\nreturn\n  A;", "\nreturn\n  1;"},
     };
     for (const Case& c : cases) {
@@ -195,6 +233,11 @@ TEST(HLSLPreprocessor, ExpansionsThatAreNotExpressionsStayUnwrapped)
         {"the author's own group around an assignment", "#define P(a) (a = 1)\ny = P(k) + 2", "\ny = (k = 1) + 2"},
         {"a literal keyword is an expression", "#define B true && x\n!B", "\n!(true && x)"},
         {"a cast", "#define I (int)x + 1\n2 * I", "\n2 * ((int)x + 1)"},
+        // A comma list stays a list: there is no comma operator to group.
+        {"a comma list", "#define LUMA 0.3, 0.59, 0.11\nfloat3(LUMA)", "\nfloat3(0.3, 0.59, 0.11)"},
+        {"a comma list from arguments", "#define PAIR(a) a, a\nfloat2(PAIR(x))", "\nfloat2(x, x)"},
+        {"commas inside parentheses do not count", "#define V f(1, 2) * 2\nx / V", "\nx / (f(1, 2) * 2)"},
+        {"a comma list in parentheses keeps them", "#define L (1, 2)\nf L", "\nf (1, 2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,12 +280,68 @@ TEST(HLSLPreprocessor, ReportsErrors)
         {"self-reference", "\n#define A A+1\nA", "test.fx(2) : Macro 'A' refers to itself\n"},
         {"indirect self-reference", "#define A B+1\n#define B A+1\nA", "test.fx(1) : Macro 'A' refers to itself\n"},
         {"function-like self-reference", "#define F(x) F(x)+1\nF(1)", "test.fx(1) : Macro 'F' refers to itself\n"},
+        // Neither stringizing nor token pasting is supported: no text comes of them.
+        {"token pasting", "#define P(a,b) a##b\nP(x,y)", "test.fx(1) : '##' is not supported in macros\n"},
+        {"token pasting into a name", "\n#define T(s) tex2D(sampler_##s, uv)\nT(main)",
+         "test.fx(2) : '##' is not supported in macros\n"},
+        {"spaced token pasting", "#define P(a,b) a ## b\n", "test.fx(1) : '##' is not supported in macros\n"},
+        {"object-like token pasting", "#define A x##y\nA", "test.fx(1) : '##' is not supported in macros\n"},
+        {"token pasting on a continued line", "#define P(a,b) a \\\n ## b\n", "test.fx(2) : '##' is not supported in macros\n"},
+        {"stringizing", "#define S(a) #a\nS(x)", "test.fx(1) : '#' is not supported in macros\n"},
+        {"a spaced number sign", "#define S(a) # a\n", "test.fx(1) : '#' is not supported in macros\n"},
+        {"text like a parameter marker", "#define F(a) #0# a + 1\nF(x)", "test.fx(1) : '#' is not supported in macros\n"},
+        {"a number sign in an object-like value", "#define A x #1# y\nA", "test.fx(1) : '#' is not supported in macros\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Outcome o = Preprocess(c.input);
         EXPECT_FALSE(o.ok);
         EXPECT_EQ(o.printed, c.expected);
+    }
+}
+
+// Errors inside a use over several lines, the preprocessor's own and the parser's after
+// it, name the line they stand on.
+TEST(HLSLPreprocessor, ErrorsInsideAUseOverLinesNameTheirLine)
+{
+    Outcome o = Preprocess("#define F(a) a\nF(1 +\n\n " + std::string(300, 'w') + ")\n");
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.printed, "test.fx(4) : Syntax error: word of 300 characters is too long (at most 255)\n");
+
+    std::string nested = "#define F(a) a\n";
+    for (int i = 0; i < 40; ++i) nested += "F(";
+    nested += "\n";
+    for (int i = 0; i < 40; ++i) nested += "F(";
+    o = Preprocess(nested);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.printed, "test.fx(3) : Macro arguments nested deeper than 64 levels\n");
+
+    const Case cases[] = {
+        {"an argument's second line", "#define ID(a) a\nfloat f()\n{\n    return ID(1 +\n        undeclared_thing);\n}\n",
+         "test.fx(5) : Undeclared identifier 'undeclared_thing'\n"},
+        {"the second use of an argument", "#define SQ(a) a * a\nfloat f()\n{\n    return SQ(1 +\n        undeclared_thing);\n}\n",
+         "test.fx(5) : Undeclared identifier 'undeclared_thing'\n"},
+        {"a later argument", "#define ADD(a, b) a + b\nfloat f()\n{\n    return ADD(1,\n\n        undeclared_thing);\n}\n",
+         "test.fx(6) : Undeclared identifier 'undeclared_thing'\n"},
+        {"a use inside arguments", "#define ADD(a, b) a + b\nfloat f()\n{\n    return ADD(2, ADD(1,\n        undeclared_thing));\n}\n",
+         "test.fx(5) : Undeclared identifier 'undeclared_thing'\n"},
+        {"the line after a use", "#define ADD(a, b) a + b\nfloat f()\n{\n    return ADD(1,\n        2) +\n    undeclared_thing;\n}\n",
+         "test.fx(6) : Undeclared identifier 'undeclared_thing'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vx::Allocator allocator;
+        Vx::HLSLTree tree(&allocator);
+        Vx::HLSLParser parser(&allocator, &tree);
+        std::string text;
+        const std::string source = c.input;
+        testing::internal::CaptureStdout();
+        bool ok = parser.ApplyPreprocessor("test.fx", source.c_str(), source.size(), text) &&
+                  parser.Parse("test.fx", text.c_str(), text.size());
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(printed, c.expected) << text;
+        EXPECT_EQ(Lines(text), Lines(source));
     }
 }
 
@@ -458,6 +557,15 @@ TEST(HLSLPreprocessor, AgreesWithGlslangOnMacroTexts)
         "#define DECL float k = 0.5\n    DECL;\n    r.x = k;",
         "#define ACC(v) r.x += v;\n    ACC(p.y)",
         "#define x(a, b) a b\n    x(float, m) = 1;\n    r.y = m;",
+        // Expansions stay apart from the tokens next to them.
+        "#define NEG(a) -a\n    float x = p.x;\n    r.x = NEG(-x);\n    r.y = x;",
+        "#define E\n    r.x = p.x-E-p.y;",
+        "#define NEG(a) -a\n#define V p.x-NEG(-p.y)\n    r.x = V;",
+        "#define SUB(a, b) a-b\n    r.x = SUB(p.x, -p.y);",
+        "#define T(a) a\n    T(float)k = 1;\n    r.x = k;",
+        // A comma list is no expression; a value in parentheses keeps them.
+        "#define LUMA 0.3, 0.59, 0.11\n    r.xyz = float3(LUMA);",
+        "#define TOF (float)\n    int k = 3;\n    r.x = TOF k / 2;",
     };
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "vx_glslang_oracle";
     std::filesystem::create_directories(dir);
