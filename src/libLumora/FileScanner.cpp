@@ -207,14 +207,6 @@ void FileScanner::reportRoot(const std::string& root)
     _reports->report(root, directoryErrorText(dirs, error));
 }
 
-void FileScanner::say(const std::string& subject, const std::string& text)
-{
-    if (_reports)
-        _reports->report(subject, text);
-    else
-        std::cerr << text << std::flush;
-}
-
 void FileScanner::scan(ScanCallback cb)
 {
     const FileVisitor visit = [&](const std::string& path, const std::string& entryName) {
@@ -231,12 +223,13 @@ void FileScanner::scan(ScanCallback cb)
         visit,
         [&](const std::string& path, const std::string& entryName, const std::string& why) {
             if (isValidFilename(path) && !extensionMatches(entryName).empty())
-                say(path, "Skipping \"" + printableText(path) + "\": " + why + "\n");
+                sayScanProblem(_reports.get(), path, "Skipping \"" + printableText(path) + "\": " + why + "\n");
         },
         [&](const std::string& path) {
             const std::string why = std::strerror(errno);
             if (isValidFilename(path))
-                say(path, "Skipping \"" + printableText(path) + "\": the folder cannot be read: " + why + "\n");
+                sayScanProblem(_reports.get(), path,
+                               "Skipping \"" + printableText(path) + "\": the folder cannot be read: " + why + "\n");
         },
         [&](const std::string& path) {
             if (_reports)

@@ -49,8 +49,6 @@ public:
 private:
     // handleDirectoryError for one root, with the errno of its failed stat or open.
     void reportRoot(const std::string& root);
-    // Writes text about subject (through _reports when there are any).
-    void say(const std::string& subject, const std::string& text);
 
     std::vector<std::string> _rootDirs;
     std::vector<std::string> _extensions;

@@ -13,6 +13,14 @@ void ScanReports::report(const std::string& subject, const std::string& text)
     said_[subject] = text;
 }
 
+void sayScanProblem(ScanReports* reports, const std::string& subject, const std::string& text)
+{
+    if (reports)
+        reports->report(subject, text);
+    else
+        std::cerr << text << std::flush;
+}
+
 void ScanReports::clear(const std::string& subject)
 {
     const std::lock_guard<std::mutex> lock(mutex_);

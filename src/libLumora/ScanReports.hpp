@@ -19,3 +19,6 @@ private:
     std::mutex mutex_;
     std::unordered_map<std::string, std::string> said_; // subject -> the text last written
 };
+
+// Through reports when there are any, else straight to standard error.
+void sayScanProblem(ScanReports* reports, const std::string& subject, const std::string& text);

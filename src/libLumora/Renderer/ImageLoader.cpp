@@ -82,6 +82,11 @@ GLuint image::loadFile(const std::string& filename, int force_channels, unsigned
     return loadDecoded(bytes.data(), bytes.size(), force_channels, reuse_texture_ID, flags, width, height);
 }
 
+std::string image::refusalLine(const std::string& filename, const std::string& refusal)
+{
+    return "Cannot load image \"" + printableText(filename) + "\": " + refusal + "\n";
+}
+
 GLuint SOIL_load_OGL_texture(const char* filename, int force_channels, unsigned int reuse_texture_ID,
                              unsigned int flags, int* width, int* height)
 {
@@ -92,7 +97,7 @@ GLuint SOIL_load_OGL_texture(const char* filename, int force_channels, unsigned 
     // A missing file is what a lookup of a texture name expects; one that exists and is
     // refused or cannot be read is reported.
     if (!refusal.empty())
-        std::cerr << "Cannot load image \"" << printableText(filename) << "\": " << refusal << std::endl;
+        std::cerr << image::refusalLine(filename, refusal) << std::flush;
     return tex;
 }
 

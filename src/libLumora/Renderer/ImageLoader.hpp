@@ -50,6 +50,9 @@ namespace image {
 GLuint loadFile(const std::string& filename, int force_channels, unsigned int reuse_texture_ID, unsigned int flags,
                 int* width, int* height, std::string& refusal);
 
+// The line that says an image file is there but refused: "Cannot load image "<path>": <why>".
+std::string refusalLine(const std::string& filename, const std::string& refusal);
+
 // Uploads a decoded image to level 0 of a 2D texture (new when reuse is 0). Returns the
 // name, or 0 after deleting a texture it created when GL reports an error.
 GLuint upload(const DecodedImage& img, GLuint reuse);

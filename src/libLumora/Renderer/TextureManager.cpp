@@ -154,22 +154,19 @@ void TextureManager::scanTextures(const std::string& datadir)
 
 void TextureManager::loadScannedTexture(const std::string& fileName, const std::string& name)
 {
-    if (!scanReports) {
-        loadTexture(fileName, name);
-        return;
-    }
     int width = 0;
     int height = 0;
     std::string refusal;
     const GLuint tex = image::loadFile(fileName, SOIL_LOAD_AUTO, SOIL_CREATE_NEW_ID, SOIL_FLAG_MULTIPLY_ALPHA, &width,
                                        &height, refusal);
     if (!refusal.empty()) {
-        scanReports->report(fileName, "Cannot load image \"" + printableText(fileName) + "\": " + refusal + "\n");
+        sayScanProblem(scanReports.get(), fileName, image::refusalLine(fileName, refusal));
         return;
     }
     if (tex == 0)
         return; // cannot be decoded: skipped without a word, as always
-    scanReports->clear(fileName);
+    if (scanReports)
+        scanReports->clear(fileName);
     registerImage(tex, width, height, name);
 }
 
